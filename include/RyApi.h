@@ -75,6 +75,44 @@ typedef uint32_t RyResult;
 #define RY_NET_KIND_2    0x02u
 #define RY_NET_KIND_4    0x04u
 
+/* Font information (RyFontInfo): flag bits. */
+#define RY_FONT_FLAG_BINARY             0x01u  /* a binary file (PFB, DLF, FMF, PFM, PSM, PBM, TFM, FOT, TTF, PCL) */
+#define RY_FONT_FLAG_STANDARD_ENCODING  0x02u  /* standard encoding (cleared for a PFB with another Encoding) */
+#define RY_FONT_FLAG_PROPORTIONAL       0x04u  /* proportional spacing (PCL soft fonts) */
+#define RY_FONT_FLAG_METRICS_KIND       0x08u  /* DLF, FMF, PFM, PSM, PBM, AFM, PFA, PFB, scalable PCL */
+#define RY_FONT_FLAG_METRICS_COMPANION  0x20u  /* FMF, PFM, PSM, PBM, PFA, PFB, scalable PCL */
+
+/* Font information: categories (RyFontInfo.category; the category filter of
+   the font searches, where RY_FONT_CATEGORY_ANY accepts every category). */
+#define RY_FONT_CATEGORY_NONE           0u  /* nothing identified */
+#define RY_FONT_CATEGORY_METRICS        2u  /* a metrics file only (FMF, PFM, PSM, PBM, TFM, FOT) */
+#define RY_FONT_CATEGORY_PROGRAM        3u  /* a downloadable font program (PFA, PFB, DLF, PCL soft font) */
+#define RY_FONT_CATEGORY_METRICS_BESIDE 4u  /* a metrics file with its font program beside it (AFM) */
+#define RY_FONT_CATEGORY_TRUETYPE       5u  /* a TrueType font file (TTF) */
+#define RY_FONT_CATEGORY_ANY            5u  /* category filter: every category */
+
+/* Font information: kinds (RyFontInfo.kind; also the type filter of the
+   font searches, which adds the group values RY_FONT_FILTER_*). */
+#define RY_FONT_KIND_TYPE1              2u  /* PostScript Type 1: AFM, PFA, PFB */
+#define RY_FONT_KIND_DLF                6u  /* escape-equals downloadable font */
+#define RY_FONT_KIND_PCL_RESOLUTION     8u  /* PCL header format 20 (resolution-specified bitmap) */
+#define RY_FONT_KIND_PCL_BITMAP         9u  /* PCL header format 0 (bitmap) */
+#define RY_FONT_KIND_PCL_OTHER         11u  /* PCL header formats 5, 9 and 12 */
+#define RY_FONT_KIND_PCL_SCALABLE      17u  /* PCL header format 10 (scalable) */
+#define RY_FONT_KIND_PCL_UNBOUND       18u  /* PCL header format 11 (scalable, unbound) */
+#define RY_FONT_KIND_PCL_SCALABLE15    20u  /* PCL header format 15 (scalable) */
+#define RY_FONT_KIND_TRUETYPE          21u  /* TrueType: TTF, FOT */
+#define RY_FONT_KIND_TFM               22u  /* tagged font metrics */
+#define RY_FONT_KIND_FMF               23u  /* metrics of an escape-equals font */
+#define RY_FONT_KIND_PFM               25u  /* PFM, PSM, PBM */
+
+/* Type filter of the font searches: group values. */
+#define RY_FONT_FILTER_PCL             10u  /* kinds 8, 9, 11, 17, 18, 20 (every PCL soft font) */
+#define RY_FONT_FILTER_PCL_11_17       12u  /* kinds 11, 17 */
+#define RY_FONT_FILTER_PCL_9_17        14u  /* kinds 9, 17 */
+#define RY_FONT_FILTER_PCL_NOT_11      16u  /* kinds 8, 9, 17, 18, 20 */
+#define RY_FONT_FILTER_ANY             26u  /* every kind */
+
 /* ------------------------------------------------------------------ */
 /* Records                                                             */
 /* ------------------------------------------------------------------ */
