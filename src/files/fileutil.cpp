@@ -85,8 +85,7 @@ using namespace ry;
 extern "C" {
 
 RYAPI int32_t RyFilExists(const char *path) {
-    if (!path || !*path) return 0;
-    return os::Exists(path) && os::Readable(path) ? 1 : 0;
+    return FileExists(path) ? 1 : 0;
 }
 
 RYAPI uint32_t RyFilQuerySize(const char *path) {

@@ -52,4 +52,6 @@ std::string JoinPath(const std::string &directory, const std::string &name) {
     return directory + os::kSeparator + name;
 }
 
+bool FileExists(const char *path) { return path && *path && os::Exists(path) && os::Readable(path); }
+
 }  // namespace ry

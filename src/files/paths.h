@@ -24,6 +24,10 @@ int IsExcludedExtension(const std::string &path);
 // unless the directory already ends in a separator.
 std::string JoinPath(const std::string &directory, const std::string &name);
 
+// True when the path names an existing file the process may read (what
+// RyFilExists answers, for the library's own callers).
+bool FileExists(const char *path);
+
 // ASCII letters made capital.
 std::string ToUpperAscii(std::string text);
 

@@ -1,7 +1,9 @@
-// Resource search: not built yet.
+// The exported search functions: argument adaptation only.
 #include "RyApi.h"
+#include "files/boundary.h"
 
 namespace {
+// Not built yet: every search gives no list and a count of 0.
 RyFindEntry *NoResults(uint16_t *count) {
     if (count) *count = 0;
     return nullptr;
@@ -21,4 +23,4 @@ RYAPI RyFindEntry *RyMacFind(const char *, uint16_t *count, int32_t, int32_t, in
 }
 RYAPI RyFindEntry *RyDemFind(const char *, uint16_t *count, int32_t, int32_t) { return NoResults(count); }
 RYAPI void RyFonFindFree(RyFindEntry *) {}
-}
+}  // extern "C"
