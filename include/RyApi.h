@@ -248,6 +248,9 @@ RYAPI RyResult RYAPI_CALL RyGenSetServerPassword(const char *password);
 /* Copyright notice of generated metrics files: 0 to 60 printable
  * characters: 0; anything else: 1, setting unchanged. */
 RYAPI RyResult RYAPI_CALL RyGenSetCopyright(const char *notice);
+/* A short static English text for a result code ("unknown result code" for
+ * a value outside the table); never NULL, never to be freed. */
+RYAPI const char *RYAPI_CALL RyGenResultText(RyResult code);
 
 /* ------------------------------------------------------------------ */
 /* Data sending, keyed data files, data file lists                     */

@@ -22,7 +22,7 @@ const std::set<std::string> kInterface = {
     "RyFonConvert", "RyMacValidate", "RyMacCreate", "RyMacDownload", "RyMacActivate", "RyMacDelete",
     "RyDemDownload", "RyFilExists", "RyFilQuerySize", "RyFilCopy", "RyFilBackup", "RyFilModify",
     "RyFilMakePath", "RyStrCpyFile", "RyStrCpyPath", "RyZipExplode", "RyZipImplode", "RyFonFind",
-    "RyFonFind2", "RyMacFind", "RyDemFind", "RyFonFindFree",
+    "RyFonFind2", "RyMacFind", "RyDemFind", "RyFonFindFree", "RyGenResultText",
 };
 
 std::set<std::string> DynamicSymbols(const std::string &library) {
