@@ -1,0 +1,639 @@
+// ryapi: the library's functions from a shell.  One executable over the
+// public C interface only; it links libRyApiW32.so like any application.
+//
+// Exit status: 0 success, 1 usage error, 2 the library reported a failure
+// (its result code by name, number and text on standard error).
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <strings.h>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RyApi.h"
+#include "tool_output.h"
+
+namespace {
+
+using nlohmann::json;
+using ryapi_tool::Output;
+
+constexpr const char *kVersion = "1.0.0";
+
+// Exit codes of the tool.
+enum Exit { kExitOk = 0, kExitUsage = 1, kExitFailure = 2 };
+
+struct Globals {
+    bool json = false;
+    bool quiet = false;
+};
+
+Globals g;
+
+const char *ResultName(RyResult code) {
+    static const std::map<RyResult, const char *> names = {
+        {RY_OK, "RY_OK"},
+        {RY_E_ARGUMENT, "RY_E_ARGUMENT"},
+        {RY_E_NOT_FOUND, "RY_E_NOT_FOUND"},
+        {RY_E_OPEN, "RY_E_OPEN"},
+        {RY_E_CLOSE, "RY_E_CLOSE"},
+        {RY_E_ACCESS, "RY_E_ACCESS"},
+        {RY_E_READ, "RY_E_READ"},
+        {RY_E_WRITE, "RY_E_WRITE"},
+        {RY_E_SEEK, "RY_E_SEEK"},
+        {RY_E_TRUNCATED, "RY_E_TRUNCATED"},
+        {RY_E_MEMORY, "RY_E_MEMORY"},
+        {RY_E_PRINTER, "RY_E_PRINTER"},
+        {RY_E_BAD_DRIVE, "RY_E_BAD_DRIVE"},
+        {RY_E_DISK_FULL, "RY_E_DISK_FULL"},
+        {RY_E_SYSTEM, "RY_E_SYSTEM"},
+        {RY_E_UNSUPPORTED_FILE, "RY_E_UNSUPPORTED_FILE"},
+        {RY_E_DRIVE_LOCKED, "RY_E_DRIVE_LOCKED"},
+        {RY_E_WRONG_KIND, "RY_E_WRONG_KIND"},
+        {RY_E_IN_USE, "RY_E_IN_USE"},
+        {RY_E_NOT_SUPPORTED, "RY_E_NOT_SUPPORTED"},
+        {RY_E_OTHER, "RY_E_OTHER"},
+        {RY_E_LIMIT, "RY_E_LIMIT"},
+        {RY_E_KEY_NOT_FOUND, "RY_E_KEY_NOT_FOUND"},
+        {RY_E_BUFFER_TOO_SMALL, "RY_E_BUFFER_TOO_SMALL"},
+        {RY_E_CHECKSUM, "RY_E_CHECKSUM"},
+        {RY_E_OTHER_KIND, "RY_E_OTHER_KIND"},
+        {RY_E_SECTION_NOT_FOUND, "RY_E_SECTION_NOT_FOUND"},
+    };
+    auto it = names.find(code);
+    return it == names.end() ? "RY_E_UNKNOWN" : it->second;
+}
+
+json ResultJson(RyResult code) {
+    return json{{"code", code}, {"name", ResultName(code)}, {"text", RyGenResultText(code)}};
+}
+
+// Reports a library failure on standard error: "ryapi: WHAT: NAME (N): text".
+int Failure(const std::string &what, RyResult code) {
+    std::fprintf(stderr, "ryapi: %s: %s (%u): %s\n", what.c_str(), ResultName(code), static_cast<unsigned>(code),
+                 RyGenResultText(code));
+    return kExitFailure;
+}
+
+// Ends a call whose only output is its result.
+int Finish(const std::string &what, RyResult code, json detail = json::object()) {
+    if (g.json) {
+        detail["result"] = ResultJson(code);
+        std::cout << detail.dump(2) << "\n";
+    }
+    if (code != RY_OK) return Failure(what, code);
+    return kExitOk;
+}
+
+// ---------------------------------------------------------------- names
+
+struct Named {
+    int32_t value;
+    const char *name;
+};
+
+const Named kLanguages[] = {{0, "none"}, {1, "1"}, {2, "ppds"}, {3, "postscript"}, {4, "gl"}, {5, "pcl"}};
+const Named kDevices[] = {{1, "ram"}, {2, "flash1"}, {3, "flash2"}, {4, "disk1"}, {5, "disk2"}};
+const Named kKinds[] = {{RY_FONT_KIND_TYPE1, "type1"},
+                        {RY_FONT_KIND_DLF, "dlf"},
+                        {RY_FONT_KIND_PCL_RESOLUTION, "pcl-bitmap-resolution"},
+                        {RY_FONT_KIND_PCL_BITMAP, "pcl-bitmap"},
+                        {RY_FONT_KIND_PCL_OTHER, "pcl-other"},
+                        {RY_FONT_KIND_PCL_SCALABLE, "pcl-scalable"},
+                        {RY_FONT_KIND_PCL_UNBOUND, "pcl-scalable-unbound"},
+                        {RY_FONT_KIND_PCL_SCALABLE15, "pcl-scalable-15"},
+                        {RY_FONT_KIND_TRUETYPE, "truetype"},
+                        {RY_FONT_KIND_TFM, "tfm"},
+                        {RY_FONT_KIND_FMF, "fmf"},
+                        {RY_FONT_KIND_PFM, "pfm"}};
+const Named kCategories[] = {{RY_FONT_CATEGORY_NONE, "none"},
+                             {RY_FONT_CATEGORY_METRICS, "metrics"},
+                             {RY_FONT_CATEGORY_PROGRAM, "program"},
+                             {RY_FONT_CATEGORY_METRICS_BESIDE, "metrics-with-program"},
+                             {RY_FONT_CATEGORY_TRUETYPE, "truetype"}};
+
+template <size_t N>
+std::string NameOf(const Named (&table)[N], int64_t value) {
+    for (const Named &n : table)
+        if (n.value == value) return n.name;
+    return std::to_string(value);
+}
+
+// The value of a name of the table (letter case ignored) or of a decimal
+// number; false when the text is neither.
+template <size_t N>
+bool ParseNamed(const Named (&table)[N], const std::string &text, int32_t *value) {
+    for (const Named &n : table) {
+        if (strcasecmp(text.c_str(), n.name) == 0) {
+            *value = n.value;
+            return true;
+        }
+    }
+    char *end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno || number < INT32_MIN || number > INT32_MAX) return false;
+    *value = static_cast<int32_t>(number);
+    return true;
+}
+
+template <size_t N>
+int32_t ValueOf(const Named (&table)[N], const std::string &text) {
+    int32_t value = 0;
+    ParseNamed(table, text, &value);  // checked by NamedValue when parsed
+    return value;
+}
+
+// Checks that an option's text is a name of the table or a number.
+template <size_t N>
+CLI::Validator NamedValue(const Named (&table)[N], const char *what) {
+    return CLI::Validator(
+        [&table](const std::string &text) -> std::string {
+            int32_t value;
+            return ParseNamed(table, text, &value) ? "" : "unknown value '" + text + "'";
+        },
+        what);
+}
+
+// ---------------------------------------------------------------- job options
+
+struct JobArgs {
+    bool pjl = false;
+    bool sw = false;
+    std::string language = "pcl";
+    int copies = 0;
+    int port = 0;
+    int adapter = 0;
+    std::string message;
+    int resourceId = 0;
+    int storagePrefix = 0;
+};
+
+void AddJobOptions(CLI::App *app, JobArgs &job, const char *defaultLanguage = "pcl") {
+    job.language = defaultLanguage;
+    auto *pjl = app->add_flag("--pjl", job.pjl, "frame the job in PJL");
+    auto *sw = app->add_flag("--switch", job.sw, "frame the job with the escape-bracket-K language switch");
+    pjl->excludes(sw);
+    app->add_option("--language", job.language, "printer language: none, ppds, postscript, gl, pcl or 0-5")
+        ->check(NamedValue(kLanguages, "LANGUAGE"))
+        ->capture_default_str();
+    app->add_option("--copies", job.copies, "copies command (0: none)")->check(CLI::Range(0, 65535));
+    app->add_option("--port", job.port, "network printer port of the network module (0: queue or file)")
+        ->check(CLI::Range(0, 65535));
+    app->add_option("--adapter", job.adapter, "network adapter number")->check(CLI::Range(0, 65535));
+    app->add_option("--message", job.message, "panel message and document name");
+}
+
+RyJobOptions MakeOptions(const JobArgs &job) {
+    RyJobOptions options;
+    std::memset(&options, 0, sizeof options);
+    if (job.pjl) options.flags |= RY_JOB_PJL;
+    if (job.sw) options.flags |= RY_JOB_SWITCH;
+    options.language = ValueOf(kLanguages, job.language);
+    options.copies = static_cast<uint16_t>(job.copies);
+    options.port = static_cast<uint16_t>(job.port);
+    options.adapter = static_cast<uint16_t>(job.adapter);
+    options.resourceId = static_cast<uint16_t>(job.resourceId);
+    options.storagePrefix = job.storagePrefix;
+    options.message = job.message.empty() ? nullptr : job.message.c_str();
+    return options;
+}
+
+// ---------------------------------------------------------------- progress
+
+// A progress bar on standard error, only when it is a terminal.
+struct Progress {
+    static bool Enabled() { return !g.quiet && isatty(STDERR_FILENO); }
+    static void Show(const char *label, unsigned percent) {
+        if (!Enabled()) return;
+        if (percent > 100) percent = 100;
+        const int width = 30, filled = static_cast<int>(percent * width / 100);
+        std::fprintf(stderr, "\r%-10.10s [%.*s%*s] %3u%%", label, filled, "==============================",
+                     width - filled, "", percent);
+        std::fflush(stderr);
+    }
+    static void Done() {
+        if (Enabled()) std::fprintf(stderr, "\r%*s\r", 50, "");
+    }
+};
+
+int32_t ZipProgress(const char *, uint32_t, uint32_t percent) {
+    Progress::Show("extract", percent);
+    return 0;
+}
+
+int32_t FindProgress(RyFontInfo *, uint32_t percent) {
+    Progress::Show("search", percent);
+    return 0;
+}
+
+// ---------------------------------------------------------------- font info
+
+json FontJson(const std::string &path, RyResult result, const RyFontInfo &info) {
+    return json{{"path", path},
+                {"result", ResultJson(result)},
+                {"kind", info.kind},
+                {"kindName", NameOf(kKinds, info.kind)},
+                {"category", info.category},
+                {"categoryName", NameOf(kCategories, info.category)},
+                {"flags", info.flags},
+                {"description", info.description},
+                {"detail", info.detail},
+                {"symbolSet", info.symbolSet},
+                {"fileSize", info.fileSize},
+                {"printerMemory", info.printerMemory},
+                {"xResolution", info.xResolution},
+                {"yResolution", info.yResolution},
+                {"companionPath1", info.companionPath1},
+                {"companionPath2", info.companionPath2}};
+}
+
+int FontInfo(const std::vector<std::string> &files, int mode, bool noMetrics) {
+    json list = json::array();
+    Output table({"FILE", "RESULT", "KIND", "CATEGORY", "SIZE", "DESCRIPTION"});
+    int status = kExitOk;
+    for (const std::string &file : files) {
+        RyFontInfo info;
+        std::memset(&info, 0, sizeof info);
+        const RyResult r = RyFonQueryInfo(file.c_str(), &info, mode, noMetrics ? 0 : 1);
+        list.push_back(FontJson(file, r, info));
+        table.Row({file, r == RY_OK ? "ok" : ResultName(r), NameOf(kKinds, info.kind),
+                   NameOf(kCategories, info.category), std::to_string(info.fileSize), info.description});
+        if (r != RY_OK && r != RY_E_NOT_SUPPORTED) {
+            Failure(file, r);
+            status = kExitFailure;
+        }
+    }
+    if (g.json) std::cout << list.dump(2) << "\n";
+    else table.Print(std::cout);
+    return status;
+}
+
+// ---------------------------------------------------------------- find
+
+int Find(const std::string &what, const std::string &dir, bool recurse, int type, int category, int limit, int mode,
+         int language) {
+    uint16_t count = static_cast<uint16_t>(limit);
+    RyFindEntry *list = nullptr;
+    if (what == "fonts")
+        list = RyFonFind2(dir.c_str(), &count, type, category, mode, recurse ? 1 : 0, FindProgress);
+    else if (what == "macros")
+        list = RyMacFind(dir.c_str(), &count, language, mode, recurse ? 1 : 0);
+    else
+        list = RyDemFind(dir.c_str(), &count, 0, recurse ? 1 : 0);
+    Progress::Done();
+    json items = json::array();
+    Output table(what == "fonts" ? std::vector<std::string>{"PATH", "KIND", "CATEGORY", "SIZE", "DESCRIPTION"}
+                                 : std::vector<std::string>{"PATH", "TYPE", "SIZE", "NAME"});
+    for (const RyFindEntry *e = list; e; e = e->next) {
+        json item{{"path", e->path}, {"type", e->type}, {"size", e->size}, {"nameOffset", e->nameOffset}};
+        if (what == "fonts" && e->info) {
+            const RyFontInfo &info = *static_cast<const RyFontInfo *>(e->info);
+            item["font"] = FontJson(e->path, RY_OK, info);
+            table.Row({e->path, NameOf(kKinds, info.kind), NameOf(kCategories, info.category), std::to_string(e->size),
+                       info.description});
+        } else {
+            const size_t offset = e->nameOffset < std::strlen(e->path) ? e->nameOffset : 0;
+            table.Row({e->path, std::to_string(e->type), std::to_string(e->size), e->path + offset});
+        }
+        items.push_back(item);
+    }
+    RyFonFindFree(list);
+    if (g.json) std::cout << json{{"count", count}, {"entries", items}}.dump(2) << "\n";
+    else {
+        table.Print(std::cout);
+        std::cout << count << " found\n";
+    }
+    return kExitOk;
+}
+
+// ---------------------------------------------------------------- ini
+
+int Ini(const std::string &op, const std::string &file, const std::string &section, const std::string &key,
+        const std::string &value) {
+    // Read mode for get, read-write (created when missing) for set, read-write
+    // of an existing file for delete.
+    RyIniHandle *ini = RyIniOpen2(file.c_str(), op == "get" ? 1 : op == "set" ? 9 : 7);
+    if (!ini) return Failure(file, RY_E_OPEN);
+    int status = kExitOk;
+    char buffer[4096];
+    uint32_t count = 0;
+    const RyResult found = RyIniRead2(ini, section.c_str(), key.c_str(), nullptr, buffer, sizeof buffer, &count);
+    if (op == "delete" && found != RY_OK) {
+        RyIniClose(ini);
+        return Failure(section + "/" + key, found);
+    }
+    if (op == "get") {
+        const RyResult r = found;
+        if (r != RY_OK) status = Failure(section + "/" + key, r);
+        else if (g.json)
+            std::cout << json{{"section", section}, {"key", key}, {"value", std::string(buffer)}}.dump(2) << "\n";
+        else
+            std::cout << buffer << "\n";
+        RyIniClose(ini);
+        return status;
+    }
+    const int32_t r = op == "set" ? RyIniWrite(ini, section.c_str(), key.c_str(), value.c_str())
+                                  : RyIniDelete(ini, section.c_str(), key.c_str(), value.empty() ? nullptr : value.c_str());
+    const int32_t closed = RyIniClose(ini);
+    if (r == 0) return Failure(section + "/" + key, RY_E_MEMORY);
+    if (closed == 0) {
+        std::fprintf(stderr, "ryapi: %s: the file could not be written back\n", file.c_str());
+        return kExitFailure;
+    }
+    if (g.json) std::cout << json{{"section", section}, {"key", key}, {"done", op}}.dump(2) << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    CLI::App app{"ryapi: send jobs, fonts, macros and demonstration pages to printers; identify and convert "
+                 "fonts; search resource trees; extract ZIP archives; edit INI files."};
+    app.set_version_flag("--version", std::string("ryapi ") + kVersion);
+    app.add_flag("--json", g.json, "print one JSON document instead of text");
+    app.add_flag("-q,--quiet", g.quiet, "no progress bars");
+    app.require_subcommand(1);
+    int status = kExitOk;
+
+    // send
+    std::string sendFile, sendDest;
+    bool sendAppend = false;
+    JobArgs sendJob;
+    auto *send = app.add_subcommand("send", "send a file to a queue, a network printer or a file");
+    send->add_option("FILE", sendFile, "the file to send")->required();
+    send->add_option("DEST", sendDest, "a CUPS queue, or a file (with --port: the network printer)")->required();
+    send->add_flag("--append", sendAppend, "append to a file destination");
+    AddJobOptions(send, sendJob, "none");
+    send->callback([&] {
+        RyJobOptions options = MakeOptions(sendJob);
+        const RyResult r = RyDatSendFile(sendFile.c_str(), sendDest.c_str(), &options, sendAppend ? 1 : 0);
+        status = Finish("send " + sendFile, r, json{{"file", sendFile}, {"destination", sendDest}});
+    });
+
+    // font
+    auto *font = app.add_subcommand("font", "font files: info, convert, download");
+    font->require_subcommand(1);
+    std::vector<std::string> infoFiles;
+    int infoMode = 0;
+    bool infoNoMetrics = false;
+    auto *info = font->add_subcommand("info", "identify and describe font files");
+    info->add_option("FILE", infoFiles, "font files")->required();
+    info->add_option("--mode", infoMode, "companion file requirements (2, 4, 5; 0: none)");
+    info->add_flag("--no-metrics", infoNoMetrics, "refuse metrics-only files");
+    info->callback([&] { status = FontInfo(infoFiles, infoMode, infoNoMetrics); });
+
+    std::string convSource, convTarget, convTfm, convSymbolSet;
+    int convMode = 1, convFontType = 2;
+    auto *convert = font->add_subcommand("convert", "convert font metrics (AFM, PFM, PCL, TFM, printer fonts)");
+    convert->add_option("SRC", convSource, "the file to convert")->required();
+    convert->add_option("DST", convTarget, "the output file (default: derived from SRC)");
+    convert->add_option("--mode", convMode,
+                        "1 AFM->PFM, 2 AFM->PFM+PSM, 3 PFM->AFM, 4 printer font->PBM, 5 PCL->PFM, 6 TFM->PFM")
+        ->check(CLI::Range(1, 6))
+        ->required();
+    convert->add_option("--tfm", convTfm, "mode 6: the TFM file");
+    convert->add_option("--symbol-set", convSymbolSet, "mode 6: the symbol set (such as 19U)");
+    convert->add_option("--font-type", convFontType, "mode 6: 2 or 4")->check(CLI::IsMember({2, 4}));
+    convert->callback([&] {
+        RyFontInfo fi;
+        std::memset(&fi, 0, sizeof fi);
+        std::snprintf(fi.companionPath1, sizeof fi.companionPath1, "%s", convTfm.c_str());
+        std::snprintf(fi.companionPath2, sizeof fi.companionPath2, "%s", convTfm.c_str());
+        std::snprintf(fi.symbolSet, sizeof fi.symbolSet, "%s", convSymbolSet.c_str());
+        const RyResult r = RyFonConvert(convSource.c_str(), convTarget.empty() ? nullptr : convTarget.c_str(),
+                                        convMode == 6 ? &fi : nullptr, convFontType, convMode);
+        json detail{{"source", convSource}, {"target", convTarget}, {"mode", convMode}};
+        if (convMode == 6) detail["symbolSet"] = fi.symbolSet;
+        status = Finish("convert " + convSource, r, detail);
+    });
+
+    std::string dlFont, dlDest, dlTarget = "1";
+    JobArgs dlJob;
+    int dlFontMode = 0;
+    auto *download = font->add_subcommand("download", "download a font into a printer");
+    download->add_option("FONT", dlFont, "PCL soft font, escape-equals font or Type 1 font (PFA, PFB)")->required();
+    download->add_option("DEST", dlDest, "a CUPS queue or a file (with --port: the network printer)")->required();
+    download->add_option("--target", dlTarget, "ram, flash1, flash2, disk1, disk2")
+        ->check(NamedValue(kDevices, "DEVICE"));
+    download->add_option("--id", dlJob.resourceId, "PCL font ID")->check(CLI::Range(0, 65535));
+    download->add_option("--font-mode", dlFontMode, "companion requirements passed to identification");
+    AddJobOptions(download, dlJob);
+    download->callback([&] {
+        RyJobOptions options = MakeOptions(dlJob);
+        options.fontQueryMode = dlFontMode;
+        const RyResult r =
+            RyFonDownload(dlFont.c_str(), dlDest.c_str(), &options, ValueOf(kDevices, dlTarget));
+        status = Finish("download " + dlFont, r, json{{"font", dlFont}, {"destination", dlDest}});
+    });
+
+    // demo
+    std::string demoFile, demoDest, demoName, demoDevice = "2";
+    int demoKind = 1;
+    JobArgs demoJob;
+    auto *demo = app.add_subcommand("demo", "demonstration pages");
+    demo->require_subcommand(1);
+    auto *demoDownload = demo->add_subcommand("download", "store a demonstration page in printer storage");
+    demoDownload->add_option("FILE", demoFile, "the demonstration file")->required();
+    demoDownload->add_option("DEST", demoDest, "a CUPS queue or a file")->required();
+    demoDownload->add_option("--kind", demoKind, "download form 1 to 5")->check(CLI::Range(1, 5));
+    demoDownload->add_option("--name", demoName, "the stored name (default: the file name)");
+    demoDownload->add_option("--device", demoDevice, "flash1, flash2, disk1, disk2")
+        ->check(NamedValue(kDevices, "DEVICE"));
+    AddJobOptions(demoDownload, demoJob);
+    demoDownload->callback([&] {
+        RyJobOptions options = MakeOptions(demoJob);
+        RyDemoInfo info;
+        std::memset(&info, 0, sizeof info);
+        info.kind = demoKind;
+        info.device = ValueOf(kDevices, demoDevice);
+        std::snprintf(info.name, sizeof info.name, "%s", demoName.c_str());
+        const RyResult r = RyDemDownload(demoFile.c_str(), demoDest.c_str(), &options, &info);
+        status = Finish("demo download " + demoFile, r, json{{"file", demoFile}, {"destination", demoDest}});
+    });
+
+    // macro
+    auto *macro = app.add_subcommand("macro", "PCL and PPDS macros, PostScript overlays");
+    macro->require_subcommand(1);
+    std::string macSource, macOutput, macName, macDevice = "1";
+    int macMode = 2;
+    uint32_t macState = RY_E_WRONG_KIND;
+    bool macEnable = true, macDisable = false;
+    JobArgs macJob;
+    auto macroInfo = [&]() {
+        RyMacroInfo info;
+        std::memset(&info, 0, sizeof info);
+        std::snprintf(info.name, sizeof info.name, "%s", macName.c_str());
+        info.device = ValueOf(kDevices, macDevice);
+        info.callId = static_cast<uint16_t>(macJob.resourceId);
+        return info;
+    };
+    auto macroJson = [](const RyMacroInfo &info) {
+        return json{{"name", info.name},     {"flags", info.flags},     {"callId", info.callId},
+                    {"device", info.device}, {"foundId", info.foundId}, {"filterMask", info.filterMask}};
+    };
+    auto *macCreate = macro->add_subcommand("create", "turn a print file into a macro or overlay file");
+    macCreate->add_option("SRC", macSource, "the print file")->required();
+    macCreate->add_option("OUT", macOutput, "the macro file to write")->required();
+    macCreate->add_option("--name", macName, "macro or overlay name");
+    macCreate->add_option("--id", macJob.resourceId, "macro ID")->check(CLI::Range(0, 65535));
+    macCreate->add_option("--language", macJob.language, "ppds, postscript or pcl")
+        ->check(NamedValue(kLanguages, "LANGUAGE"));
+    macCreate->callback([&] {
+        RyJobOptions options = MakeOptions(macJob);
+        RyMacroInfo info = macroInfo();
+        const RyResult r = RyMacCreate(macSource.c_str(), macOutput.c_str(), &options, &info);
+        status = Finish("macro create " + macSource, r, json{{"macro", macroJson(info)}});
+    });
+    auto *macValidate = macro->add_subcommand("validate", "tell whether a file is a macro or overlay");
+    macValidate->add_option("FILE", macSource, "the file")->required();
+    macValidate->add_option("--language", macJob.language, "ppds, postscript or pcl")
+        ->check(NamedValue(kLanguages, "LANGUAGE"));
+    macValidate->callback([&] {
+        RyJobOptions options = MakeOptions(macJob);
+        RyMacroInfo info = macroInfo();
+        const RyResult r = RyMacValidate(macSource.c_str(), &options, &info);
+        json detail{{"file", macSource}, {"macro", macroJson(info)}, {"resourceId", options.resourceId}};
+        if (r == RY_E_WRONG_KIND) {  // a print file, not a macro: an answer, not a failure
+            if (g.json) {
+                detail["result"] = ResultJson(r);
+                std::cout << detail.dump(2) << "\n";
+            } else {
+                std::cout << macSource << ": a print file (not a macro)\n";
+            }
+            status = kExitOk;
+            return;
+        }
+        if (r == RY_OK && !g.json) std::cout << macSource << ": a macro, ID " << options.resourceId << "\n";
+        status = Finish("macro validate " + macSource, r, detail);
+    });
+    auto *macDownload = macro->add_subcommand("download", "download a macro or overlay");
+    macDownload->add_option("SRC", macSource, "the macro or print file")->required();
+    macDownload->add_option("DEST", macOutput, "a CUPS queue or a file")->required();
+    macDownload->add_option("--mode", macMode, "1 print once as overlay, 2 store, 3 send unchanged")
+        ->check(CLI::Range(1, 3));
+    macDownload->add_option("--state", macState, "0: the file is a macro; 29: a print file (framed)")
+        ->check(CLI::IsMember({0u, 29u}));
+    macDownload->add_option("--name", macName, "macro or overlay name");
+    macDownload->add_option("--id", macJob.resourceId, "macro ID")->check(CLI::Range(0, 65535));
+    macDownload->add_option("--device", macDevice, "ram, flash1, flash2, disk1, disk2")
+        ->check(NamedValue(kDevices, "DEVICE"));
+    AddJobOptions(macDownload, macJob);
+    macDownload->callback([&] {
+        RyJobOptions options = MakeOptions(macJob);
+        RyMacroInfo info = macroInfo();
+        const RyResult r = RyMacDownload(macSource.c_str(), macOutput.c_str(), &options, &info, macMode, macState);
+        status = Finish("macro download " + macSource, r, json{{"source", macSource}, {"destination", macOutput}});
+    });
+    auto *macActivate = macro->add_subcommand("activate", "turn the automatic overlay on or off");
+    macActivate->add_option("DEST", macOutput, "a CUPS queue or a file")->required();
+    macActivate->add_flag("--disable", macDisable, "turn it off");
+    AddJobOptions(macActivate, macJob);
+    macActivate->callback([&] {
+        RyJobOptions options = MakeOptions(macJob);
+        macEnable = !macDisable;
+        const RyResult r = RyMacActivate(macOutput.c_str(), &options, macEnable ? 1 : 0);
+        status = Finish("macro activate", r, json{{"destination", macOutput}, {"enable", macEnable}});
+    });
+    auto *macDelete = macro->add_subcommand("delete", "delete macros from the printer");
+    macDelete->add_option("DEST", macOutput, "a CUPS queue or a file")->required();
+    AddJobOptions(macDelete, macJob);
+    macDelete->callback([&] {
+        RyJobOptions options = MakeOptions(macJob);
+        const RyResult r = RyMacDelete(macOutput.c_str(), &options);
+        status = Finish("macro delete", r, json{{"destination", macOutput}});
+    });
+
+    // find
+    std::string findWhat, findDir;
+    bool findRecurse = false;
+    int findType = RY_FONT_FILTER_ANY, findCategory = RY_FONT_CATEGORY_ANY, findLimit = 0, findMode = 0;
+    std::string findLanguage = "pcl";
+    auto *find = app.add_subcommand("find", "search a directory tree for fonts, macros or demonstration files");
+    find->add_option("WHAT", findWhat, "fonts, macros or demos")->required()->check(CLI::IsMember({"fonts", "macros", "demos"}));
+    find->add_option("DIR", findDir, "the directory to search")->required();
+    find->add_flag("-r,--recurse", findRecurse, "search subdirectories too");
+    find->add_option("--type", findType, "fonts: type filter 1-26 (26: every kind)")->check(CLI::Range(1, 26));
+    find->add_option("--category", findCategory, "fonts: category filter 1-5 (5: every category)")
+        ->check(CLI::Range(1, 5));
+    find->add_option("--limit", findLimit, "at most this many entries (0: 32767)")->check(CLI::Range(0, 65535));
+    find->add_option("--mode", findMode, "companion requirements / search mode");
+    find->add_option("--language", findLanguage, "macros: ppds, postscript or pcl")
+        ->check(NamedValue(kLanguages, "LANGUAGE"));
+    find->callback([&] {
+        status = Find(findWhat, findDir, findRecurse, findType, findCategory, findLimit, findMode,
+                      ValueOf(kLanguages, findLanguage));
+    });
+
+    // zip
+    std::string zipArchive, zipPattern, zipDir;
+    auto *zip = app.add_subcommand("zip", "ZIP archives");
+    zip->require_subcommand(1);
+    auto *extract = zip->add_subcommand("extract", "extract the members of an archive");
+    extract->add_option("ARCHIVE", zipArchive, "the archive")->required();
+    extract->add_option("PATTERN", zipPattern, "members to extract (wildcards * and ?; default: all)");
+    extract->add_option("-C,--directory", zipDir, "extract into this directory (default: the current one)");
+    extract->callback([&] {
+        std::string archive = zipArchive;
+        if (!zipDir.empty()) {
+            char cwd[4096];
+            if (archive[0] != '/' && getcwd(cwd, sizeof cwd)) archive = std::string(cwd) + "/" + archive;
+            if (chdir(zipDir.c_str()) != 0) {
+                std::fprintf(stderr, "ryapi: %s: %s\n", zipDir.c_str(), std::strerror(errno));
+                status = kExitUsage;
+                return;
+            }
+        }
+        const RyResult r =
+            RyZipExplode(archive.c_str(), zipPattern.empty() ? nullptr : zipPattern.c_str(), ZipProgress);
+        Progress::Done();
+        status = Finish("extract " + zipArchive, r, json{{"archive", zipArchive}});
+    });
+
+    // ini
+    std::string iniOp, iniFile, iniSection, iniKey, iniValue;
+    auto *ini = app.add_subcommand("ini", "read and change INI files");
+    ini->add_option("OP", iniOp, "get, set or delete")->required()->check(CLI::IsMember({"get", "set", "delete"}));
+    ini->add_option("FILE", iniFile, "the INI file")->required();
+    ini->add_option("SECTION", iniSection, "the section")->required();
+    ini->add_option("KEY", iniKey, "the key")->required();
+    ini->add_option("VALUE", iniValue, "set: the value; delete: only the entry with this value");
+    ini->callback([&] {
+        if (iniOp == "set" && ini->count("VALUE") == 0) {
+            std::fprintf(stderr, "ryapi: ini set needs a VALUE\n");
+            status = kExitUsage;
+            return;
+        }
+        status = Ini(iniOp, iniFile, iniSection, iniKey, iniValue);
+    });
+
+    // queues
+    auto *queues = app.add_subcommand("queues", "what the library answers for queue enumeration");
+    queues->callback([&] {
+        char buffer[1024] = {0};
+        const int32_t r = RyGenQueryQueues(nullptr, nullptr, buffer, sizeof buffer);
+        if (g.json) std::cout << json{{"result", r}, {"queues", json::array()}}.dump(2) << "\n";
+        else
+            std::cout << "The library lists no queues (RyGenQueryQueues = " << r
+                      << "); a destination is a CUPS queue when the CUPS server knows its name, else a file.\n";
+        status = r == 0 ? kExitOk : kExitFailure;
+    });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        const int code = app.exit(e);
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+    return status;
+}
