@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,8 +228,14 @@ struct Progress {
     }
 };
 
-int32_t ZipProgress(const char *, uint32_t, uint32_t percent) {
-    Progress::Show("extract", percent);
+// The library reports each member's compressed size; the bar shows how much
+// of the archive's bytes the members written so far account for.
+uint64_t g_zipBytes = 0, g_zipDone = 0;
+
+int32_t ZipProgress(const char *, uint32_t compressedSize, uint32_t) {
+    g_zipDone += compressedSize;
+    const uint64_t percent = g_zipBytes ? g_zipDone * 100 / g_zipBytes : 100;
+    Progress::Show("extract", static_cast<unsigned>(percent));
     return 0;
 }
 
@@ -594,8 +601,12 @@ int main(int argc, char **argv) {
                 return;
             }
         }
+        struct stat st;
+        g_zipBytes = stat(archive.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+        g_zipDone = 0;
         const RyResult r =
             RyZipExplode(archive.c_str(), zipPattern.empty() ? nullptr : zipPattern.c_str(), ZipProgress);
+        if (r == RY_OK) Progress::Show("extract", 100);
         Progress::Done();
         status = Finish("extract " + zipArchive, r, json{{"archive", zipArchive}});
     });
