@@ -9,7 +9,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 build() {  # build <dir> <cmake options...>
     dir=$1; shift
-    cmake -S "$root" -B "$root/$dir" -DRYAPI_TESTS=ON "$@" >/dev/null
+    cmake -S "$root" -B "$root/$dir" -DRYAPI_TESTS=ON -DRYAPI_WERROR=ON "$@" >/dev/null
     cmake --build "$root/$dir" -j "$jobs"
 }
 
