@@ -69,6 +69,39 @@ typedef uint32_t RyResult;
 #define RY_JOB_PJL     0x08u  /* frame the job in PJL */
 #define RY_JOB_SWITCH  0x10u  /* frame the job with the escape-bracket-K language switch */
 
+/* Printer languages (RyJobOptions.language; the language of RyMacFind). */
+#define RY_LANG_NONE        0  /* no ENTER LANGUAGE line, no switch command */
+#define RY_LANG_1           1  /* no PJL name; switch code byte 0x00 */
+#define RY_LANG_PPDS        2  /* "PPDS", switch code 0x01 */
+#define RY_LANG_POSTSCRIPT  3  /* "POSTSCRIPT", switch code 0x08 */
+#define RY_LANG_GL          4  /* "GL", switch code 0x03 */
+#define RY_LANG_PCL         5  /* "PCL", switch code 0x02 */
+
+/* Printer storage devices (download targets of RyFonDownload and
+   RyGenResource, RyMacroInfo.device, RyDemoInfo.device). */
+#define RY_DEVICE_RAM     1
+#define RY_DEVICE_FLASH1  2
+#define RY_DEVICE_FLASH2  3
+#define RY_DEVICE_DISK1   4
+#define RY_DEVICE_DISK2   5
+
+/* RyIniOpen2 modes. */
+#define RY_INI_READ        1  /* read; the file must exist (what RyIniOpen does) */
+#define RY_INI_READ_WRITE  7  /* read and write back; the file must exist */
+#define RY_INI_EMPTY       8  /* created or emptied at once, then written back */
+#define RY_INI_APPEND      9  /* read and write back; created when missing */
+
+/* Companion requirements of RyFonQueryInfo (mode; RyJobOptions.fontQueryMode). */
+#define RY_QUERY_ANY            0  /* AFM needs its PFB; nothing else is required */
+#define RY_QUERY_PROGRAM        2  /* AFM: the PFB; PFA/PFB: the AFM; DLF: the FMF must exist */
+#define RY_QUERY_METRICS        4  /* AFM: INF and PFB; PFA/PFB: a PFM, or the INF and AFM */
+#define RY_QUERY_METRICS_QUIET  5  /* as 4, but missing companions give success */
+
+/* Macro downloads (RyMacDownload). */
+#define RY_MACRO_PRINT_ONCE  1  /* downloadMode: print once as an overlay */
+#define RY_MACRO_STORE       2  /* downloadMode: store */
+#define RY_MACRO_UNCHANGED   3  /* downloadMode: send unchanged */
+
 /* Connection kinds returned by RyNetGetType. */
 #define RY_NET_KIND_800  0x800u
 #define RY_NET_KIND_20   0x20u

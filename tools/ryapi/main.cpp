@@ -103,8 +103,10 @@ struct Named {
     const char *name;
 };
 
-const Named kLanguages[] = {{0, "none"}, {1, "1"}, {2, "ppds"}, {3, "postscript"}, {4, "gl"}, {5, "pcl"}};
-const Named kDevices[] = {{1, "ram"}, {2, "flash1"}, {3, "flash2"}, {4, "disk1"}, {5, "disk2"}};
+const Named kLanguages[] = {{RY_LANG_NONE, "none"}, {RY_LANG_1, "1"},  {RY_LANG_PPDS, "ppds"},
+                            {RY_LANG_POSTSCRIPT, "postscript"}, {RY_LANG_GL, "gl"}, {RY_LANG_PCL, "pcl"}};
+const Named kDevices[] = {{RY_DEVICE_RAM, "ram"},       {RY_DEVICE_FLASH1, "flash1"}, {RY_DEVICE_FLASH2, "flash2"},
+                          {RY_DEVICE_DISK1, "disk1"},   {RY_DEVICE_DISK2, "disk2"}};
 const Named kKinds[] = {{RY_FONT_KIND_TYPE1, "type1"},
                         {RY_FONT_KIND_DLF, "dlf"},
                         {RY_FONT_KIND_PCL_RESOLUTION, "pcl-bitmap-resolution"},
@@ -330,7 +332,7 @@ int Ini(const std::string &op, const std::string &file, const std::string &secti
         const std::string &value) {
     // Read mode for get, read-write (created when missing) for set, read-write
     // of an existing file for delete.
-    RyIniHandle *ini = RyIniOpen2(file.c_str(), op == "get" ? 1 : op == "set" ? 9 : 7);
+    RyIniHandle *ini = RyIniOpen2(file.c_str(), op == "get" ? RY_INI_READ : op == "set" ? RY_INI_APPEND : RY_INI_READ_WRITE);
     if (!ini) return Failure(file, RY_E_OPEN);
     int status = kExitOk;
     char buffer[4096];
