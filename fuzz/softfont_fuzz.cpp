@@ -12,6 +12,7 @@
 
 #include "../tests/fonts/fontid_fixtures.h"
 #include "RyApi.h"
+#include "fonts/escequals.h"
 #include "fonts/softfont.h"
 
 namespace {

@@ -21,14 +21,20 @@
 // into lines of at most 255 characters; blank lines are skipped.  Every read
 // of a field stops at the end of its line, and every count taken from the
 // file stops at the end of the data.
+//
+// Also here: the INF menu name with its style for font listings, and the
+// identify step of AFM files (kAfmFormat, format.h).
 #include "fonts/afm.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "RyApi.h"
+#include "files/fields.h"
+#include "fonts/format.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -258,12 +264,6 @@ private:
     size_t pos_ = 0;
 };
 
-void CopyName(char (&field)[kMetricsNameSize], const std::string &text) {
-    size_t n = std::min(text.size(), kMetricsNameSize - 1);
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
 int32_t WeightFromName(const std::string &name) {
     for (const WeightName &w : kWeights)
         if (name == w.name) return w.weight;
@@ -291,7 +291,7 @@ void ReadInf(const std::string &text, RyFontMetrics *m) {
         Fields f(line);
         std::string keyword = f.Token(kNameMax);
         if (keyword == "MSMenuName") {
-            CopyName(m->menuName, f.MaybeParenthesized(kMetricsNameSize - 1));
+            CopyField(m->menuName, f.MaybeParenthesized(kMetricsNameSize - 1));
         } else if (keyword == "Serif" || keyword == "Pi") {
             std::string value = f.Token(kNameMax);
             int32_t *flag = keyword == "Serif" ? &m->serif : &m->pi;
@@ -391,7 +391,7 @@ void ReadAfm(const std::string &text, RyFontMetrics *m) {
         Fields f(line);
         std::string keyword = f.Token(kNameMax);
         if (keyword == "FontName") {
-            CopyName(m->fontName, f.Rest(kMetricsNameSize - 1));
+            CopyField(m->fontName, f.Rest(kMetricsNameSize - 1));
             m->charSet = StartsWithSymbol(m->fontName) || std::strcmp(m->fontName, "ZapfDingbats") == 0
                              ? 2
                              : 0;
@@ -531,5 +531,95 @@ uint32_t ParseFontMetrics(os::File *afm, os::File *inf, RyFontMetrics *metrics,
         return RY_E_MEMORY;
     }
 }
+
+// ---------------------------------------------------------------------------
+// The INF menu name with its style, for font listings
+// ---------------------------------------------------------------------------
+
+std::string ReadInfMenuStyle(os::File &file) {
+    if (!file.Rewind()) return std::string();
+    std::string menuName;
+    char style = 0;  // 'B', 'I', 'T' or none
+    std::string line;
+    while (file.ReadLine(&line, 127)) {
+        if (line.compare(0, 11, "MSMenuName ") == 0) {
+            menuName.clear();
+            const size_t open = line.find('(', 11);
+            if (open == std::string::npos) continue;
+            for (size_t i = open + 1; i < line.size(); ++i) {
+                const char ch = line[i];
+                if (ch == ')' || ch == '\n' || ch == '\r') break;
+                menuName.push_back(ch);
+            }
+        } else if (line.compare(0, 8, "VPStyle ") == 0) {
+            style = 0;
+            const size_t open = line.find('(', 8);
+            if (open != std::string::npos && open + 1 < line.size()) {
+                const char ch = line[open + 1];
+                if (ch == 'B' || ch == 'I' || ch == 'T') style = ch;
+            }
+        }
+    }
+    if (menuName.empty() || style == 0) return menuName;
+    menuName += ',';
+    if (style == 'B' || style == 'T') menuName += "BOLD";
+    if (style == 'I' || style == 'T') menuName += "ITALIC";
+    return menuName;
+}
+
+// ---------------------------------------------------------------------------
+// Identification of AFM files
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// AFM file: the metrics parser gives the font name, the INF file beside it
+// the menu name and style; the PFB program must lie beside it.
+FontIdentification IdentifyAfm(const FontQuery &q) {
+    RyFontInfo *info = q.info;
+    const bool strict = q.mode == 4, lenient = q.mode == 5;
+    const std::string inf = Companion(q.path, "INF");
+    std::string infSpelling;
+    if ((strict || lenient) && !CompanionExists(inf, &infSpelling)) return strict ? RY_E_NOT_SUPPORTED : RY_OK;
+
+    os::File afm;
+    if (!afm.Open(q.path, "r")) return RY_E_OPEN;
+    bool infExists = true;
+    if (!strict && !lenient) {
+        // An AFM file too long for the parser gives RY_E_LIMIT whatever the
+        // INF file holds, and outside modes 4 and 5 nothing else depends on
+        // the INF file: it is only looked for when the AFM file can be parsed.
+        if (afm.Size() > static_cast<int64_t>(kMaxMetricsFile)) return RY_E_LIMIT;
+        infExists = CompanionExists(inf, &infSpelling);
+    }
+    os::File infFile;
+    const bool haveInf = infExists && OpenRegularFile(&infFile, infSpelling, "r");
+    if (!haveInf && (strict || lenient)) return strict ? RY_E_OPEN : RY_OK;
+
+    std::unique_ptr<RyFontMetrics> metrics(new (std::nothrow) RyFontMetrics());
+    if (!metrics) return RY_E_MEMORY;
+    const RyResult parsed = ParseFontMetrics(&afm, haveInf ? &infFile : nullptr, metrics.get(), 3);
+    if (parsed != RY_OK) return parsed;
+    metrics->fontName[sizeof metrics->fontName - 1] = '\0';
+    if (metrics->fontName[0] == '\0') return RY_E_UNSUPPORTED_FILE;
+    CopyField(info->description, metrics->fontName);
+    metrics.reset();
+
+    if (haveInf) CopyField(info->detail, ReadInfMenuStyle(infFile));
+    afm.Close();
+    infFile.Close();
+
+    info->flags |= RY_FONT_FLAG_METRICS_KIND;
+    info->category = RY_FONT_CATEGORY_METRICS_BESIDE;
+    info->kind = RY_FONT_KIND_TYPE1;
+    const std::string pfb = Companion(q.path, "PFB");
+    if (!CompanionExists(pfb)) return RY_E_NOT_SUPPORTED;
+    CopyField(info->companionPath1, pfb);
+    return RY_OK;
+}
+
+}  // namespace
+
+extern const FontFormat kAfmFormat = {{"AFM", nullptr}, true, IdentifyAfm};
 
 }  // namespace ry

@@ -1,5 +1,6 @@
 // Reader of AFM (Adobe font metrics) and INF (Windows menu name and family
-// class) files into RyFontMetrics.
+// class) files into RyFontMetrics, the INF menu name for font listings, and
+// the identify step of AFM files (kAfmFormat, format.h).
 #pragma once
 
 #include <cstdint>
@@ -41,5 +42,10 @@ uint32_t ParseFontMetricsText(const std::string &afm, const std::string *inf,
 // widths of "a".."z" and the space; any other method the sum of all 256
 // widths shifted right by 8.
 void ComputeAverageWidth(RyFontMetrics *metrics, int method);
+
+// The INF menu name with its style: "Times", "Times,BOLD", "Times,ITALIC" or
+// "Times,BOLDITALIC" (from the last "MSMenuName (...)" line and the
+// "VPStyle (B|I|T)" line).  Empty when the file gives no menu name.
+std::string ReadInfMenuStyle(os::File &file);
 
 }  // namespace ry

@@ -2,8 +2,13 @@
 // the internals in namespace ry.
 #include "RyApi.h"
 #include "files/boundary.h"
+#include "fonts/queryinfo.h"
 
 extern "C" {
+
+RYAPI RyResult RyFonQueryInfo(const char *path, RyFontInfo *info, int32_t mode, int32_t acceptMetrics) {
+    return ry::GuardedResult([&] { return ry::QueryFontInfo(path, info, mode, acceptMetrics); });
+}
 
 // Not built yet.
 RYAPI RyResult RyFonDownload(const char *, const char *, RyJobOptions *, int32_t) {

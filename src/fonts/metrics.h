@@ -5,8 +5,9 @@
 // about 11 KiB, so a heap allocation is the usual choice) and a parser fills
 // it.  It can be parsed once and written several times.
 //
-// Also here: ByteView, the one bounds-checked window through which the font
-// readers look at the bytes of outside files.
+// The bounds-checked view through which the font readers look at the bytes
+// of outside files, ByteView, is in files/byte_view.h (included here for the
+// readers that take one).
 #pragma once
 
 #include <cstddef>

@@ -20,8 +20,10 @@
 #include <new>
 
 #include "RyApi.h"
+#include "files/fields.h"
 #include "files/paths.h"
 #include "fonts/afm.h"
+#include "fonts/format.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -403,5 +405,25 @@ uint32_t ConvertPfmToAfm(const std::string &source, const std::string &target) {
     bool closed = file.Close();
     return written && closed ? RY_OK : RY_E_WRITE;
 }
+
+namespace {
+
+// Windows printer font metrics (PFM, PSM, PBM): the acceptance test of the
+// PFM reader and the face name.
+FontIdentification IdentifyPfm(const FontQuery &q) {
+    RyFontInfo *info = q.info;
+    std::string face;
+    if (ReadPfmFaceName(q.path, &face) != RY_OK) return RY_E_UNSUPPORTED_FILE;
+    if (face.empty()) return RY_E_UNSUPPORTED_FILE;
+    CopyField(info->description, face);
+    info->flags |= RY_FONT_FLAG_BINARY | RY_FONT_FLAG_METRICS_KIND | RY_FONT_FLAG_METRICS_COMPANION;
+    info->category = RY_FONT_CATEGORY_METRICS;
+    info->kind = RY_FONT_KIND_PFM;
+    return RY_OK;
+}
+
+}  // namespace
+
+extern const FontFormat kPfmFormat = {{"PFM", "PSM", "PBM", nullptr}, true, IdentifyPfm};
 
 }  // namespace ry

@@ -1,52 +1,31 @@
-// PCL soft font descriptors and escape-equals font headers: classification
-// and listing lines.
+// PCL soft font descriptors: classification, the facts of a descriptor,
+// and its listing lines; the identify step of soft fonts.
 //
 // The PCL font descriptor (the bytes after ESC ")s<count>W") starts with a
 // 16-bit descriptor size and the header format byte; together they tell the
 // kind of font.  Bitmap fonts list as name, weight text, point size and
-// symbol set; scalable fonts as name, "[Outline]" and symbol set.  The
-// escape-equals header is six bytes (ESC, "=", a 16-bit little-endian length,
-// "1", a header type 1 or 10) followed by a block whose numbers are
-// big-endian; it lists as name, pitch or point size and code page.
+// symbol set; scalable fonts as name, "[Outline]" and symbol set.
 //
 // Every field is read through a ByteView over a buffer that holds what was
 // read from the file, so a short or lying file reads as missing fields,
 // never past the end.
 #include "fonts/softfont.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "fonts/metrics.h"
+#include "files/byte_view.h"
+#include "files/fields.h"
+#include "fonts/format.h"
 
 namespace ry {
 
 namespace {
 
-int32_t g_lastPclFontClass = 0;
-
 uint8_t U8Or0(const ByteView &v, size_t offset) {
     uint8_t b = 0;
     v.u8(offset, &b);
     return b;
-}
-
-// Copies a text into a fixed field of `size` bytes, cut to size - 1 and
-// NUL-terminated.
-void CopyField(char *field, size_t size, const std::string &text) {
-    if (size == 0) return;
-    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(field, text.data(), n);
-    field[n] = '\0';
-}
-
-template <typename... Args>
-std::string Format(const char *format, Args... args) {
-    char buffer[256];
-    int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    if (n < 0) return std::string();
-    return std::string(buffer, static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1);
 }
 
 struct PclKindRow {
@@ -57,14 +36,14 @@ struct PclKindRow {
 };
 
 const PclKindRow kPclKinds[] = {
-    {0, {64, 0, 0}, 9, 0},     // bitmap
-    {5, {72, 74, 92}, 11, 1},
-    {9, {72, 74, 92}, 11, 2},
-    {12, {72, 74, 92}, 11, 2},
-    {10, {80, 0, 0}, 17, 4},   // bound scalable
-    {11, {88, 0, 0}, 18, 4},   // unbound scalable
-    {15, {72, 0, 0}, 20, 4},   // TrueType scalable
-    {20, {68, 0, 0}, 8, 4},    // resolution-specified bitmap
+    {0, {64, 0, 0}, RY_FONT_KIND_PCL_BITMAP, kPclClassBitmap},
+    {5, {72, 74, 92}, RY_FONT_KIND_PCL_OTHER, kPclClassFormat5},
+    {9, {72, 74, 92}, RY_FONT_KIND_PCL_OTHER, kPclClassFormat9},
+    {12, {72, 74, 92}, RY_FONT_KIND_PCL_OTHER, kPclClassFormat9},
+    {10, {80, 0, 0}, RY_FONT_KIND_PCL_SCALABLE, kPclClassScalable},     // bound scalable
+    {11, {88, 0, 0}, RY_FONT_KIND_PCL_UNBOUND, kPclClassScalable},      // unbound scalable
+    {15, {72, 0, 0}, RY_FONT_KIND_PCL_SCALABLE15, kPclClassScalable},   // TrueType scalable
+    {20, {68, 0, 0}, RY_FONT_KIND_PCL_RESOLUTION, kPclClassScalable},   // resolution-specified bitmap
 };
 
 struct SymbolSetRow {
@@ -152,12 +131,8 @@ constexpr size_t kFontName = 48;
 constexpr size_t kFontNameSize = 16;
 constexpr size_t kXResolution = 64;
 constexpr size_t kYResolution = 66;
-constexpr size_t kBaseDescriptor = 64;        // bytes every descriptor has
-constexpr size_t kResolutionDescriptor = 68;  // format 20
 
 }  // namespace
-
-int32_t LastPclFontClass() { return g_lastPclFontClass; }
 
 bool ClassifyPclDescriptor(uint8_t headerFormat, uint16_t descriptorSize, uint32_t *kind,
                            int32_t *fontClass) {
@@ -174,7 +149,10 @@ bool ClassifyPclDescriptor(uint8_t headerFormat, uint16_t descriptorSize, uint32
     return false;
 }
 
-bool IsScalablePclKind(uint32_t kind) { return kind == 17 || kind == 18 || kind == 20; }
+bool IsScalablePclKind(uint32_t kind) {
+    return kind == RY_FONT_KIND_PCL_SCALABLE || kind == RY_FONT_KIND_PCL_UNBOUND ||
+           kind == RY_FONT_KIND_PCL_SCALABLE15;
+}
 
 void FormatSymbolSet(uint16_t value, char *buffer) {
     std::snprintf(buffer, 6, "%u%c", static_cast<unsigned>(value / 32),
@@ -185,23 +163,6 @@ const char *SymbolSetName(const char *text) {
     for (const SymbolSetRow &row : kSymbolSets)
         if (std::strcmp(row.text, text) == 0) return row.name;
     return nullptr;
-}
-
-void SplitTenths(double value, uint32_t *whole, uint32_t *tenths) {
-    *whole = 0;
-    *tenths = 0;
-    if (!(value > 0)) return;  // negative numbers and NaN
-    // The small allowance keeps a half that the division left a hair below
-    // .x5 rounding upwards (12.25 as 1225 * 0.01).
-    const double scaled = std::floor(value * 10.0 + 0.5 + 1e-7);
-    if (scaled >= 4294967295.0 * 10.0) {
-        *whole = 4294967295u;
-        *tenths = 9;
-        return;
-    }
-    const uint64_t t = static_cast<uint64_t>(scaled);
-    *whole = static_cast<uint32_t>(t / 10);
-    *tenths = static_cast<uint32_t>(t % 10);
 }
 
 bool OpenPclSoftFont(const std::string &path, os::File *file) {
@@ -222,192 +183,152 @@ bool OpenPclSoftFont(const std::string &path, os::File *file) {
     return false;
 }
 
-RyResult ParsePclFontHeader(const uint8_t *data, size_t size, RyFontInfo *info) {
+RyResult ParsePclDescriptor(const uint8_t *data, size_t size, PclFontFacts *facts) {
+    PclFontFacts &f = *facts;
+    f = PclFontFacts();
     const ByteView v(data, size);
-    if (size < kBaseDescriptor) return RY_E_UNSUPPORTED_FILE;
+    if (size < kPclBaseDescriptor) return RY_E_UNSUPPORTED_FILE;
 
-    uint16_t descriptorSize = 0;
-    uint8_t headerFormat = 0, fontType = 0;
-    v.u16be(kDescriptorSize, &descriptorSize);
-    v.u8(kHeaderFormat, &headerFormat);
-    v.u8(kFontType, &fontType);
-
-    uint32_t kind = 0;
-    int32_t fontClass = 0;
-    if (!ClassifyPclDescriptor(headerFormat, descriptorSize, &kind, &fontClass))
-        return RY_E_UNSUPPORTED_FILE;
-    g_lastPclFontClass = fontClass;
-    info->kind = kind;
+    v.u16be(kDescriptorSize, &f.descriptorSize);
+    v.u8(kHeaderFormat, &f.headerFormat);
+    v.u8(kFontType, &f.fontType);
+    f.classified = ClassifyPclDescriptor(f.headerFormat, f.descriptorSize, &f.kind, &f.fontClass);
+    if (!f.classified) return RY_E_UNSUPPORTED_FILE;
 
     // Format 20 carries its own resolution; the point size divides by the Y
     // resolution, so a descriptor cut off before it or giving 0 is unusable.
-    double resolution = 300.0;
-    if (headerFormat == 20) {
+    if (f.headerFormat == 20) {
         uint16_t x = 0, y = 0;
         if (!v.u16be(kXResolution, &x) || !v.u16be(kYResolution, &y)) return RY_E_UNSUPPORTED_FILE;
-        info->xResolution = x;
-        info->yResolution = y;
+        f.hasResolution = true;
+        f.xResolution = x;
+        f.yResolution = y;
         if (y == 0) return RY_E_UNSUPPORTED_FILE;
-        resolution = y;
     }
+    if (f.fontType > 2 && !f.Unbound()) return RY_E_UNSUPPORTED_FILE;
 
-    const bool unbound = fontType == 10 || fontType == 11;
-    if (fontType > 2 && !unbound) return RY_E_UNSUPPORTED_FILE;
-
+    f.spacing = U8Or0(v, kSpacing);
+    v.u16be(kSymbolSet, &f.symbolSet);
+    v.u16be(kHeight, &f.height);
+    f.style = U8Or0(v, kStyleLow);
+    f.strokeWeight = static_cast<int8_t>(U8Or0(v, kStrokeWeight));
+    f.typeface = static_cast<uint16_t>(U8Or0(v, kTypefaceHigh) << 8 | U8Or0(v, kTypefaceLow));
+    f.vendor = U8Or0(v, kVendor);
+    v.u24be(kFontNumber, &f.fontNumber);
     // The 16 name bytes, up to the first NUL.
-    std::string name;
     for (size_t i = 0; i < kFontNameSize; ++i) {
         const uint8_t c = U8Or0(v, kFontName + i);
         if (c == 0) break;
-        name += static_cast<char>(c);
+        f.name += static_cast<char>(c);
     }
-
-    std::string line;
-    if (IsScalablePclKind(kind)) {
-        line = name;
-        line.resize(17, ' ');
-        line += " [Outline] ";
-    } else {
-        const int8_t weight = static_cast<int8_t>(U8Or0(v, kStrokeWeight));
-        std::string weightText = (weight >= -7 && weight <= 7) ? kWeights[weight + 7] : "";
-        const uint8_t posture = U8Or0(v, kStyleLow) & 3;
-        if (posture == 1) weightText += "It";
-        if (posture == 2) weightText += "Al";
-        line = Format("%-.13s%4s", name.c_str(), weightText.c_str());
-        uint16_t height = 0;
-        v.u16be(kHeight, &height);
-        uint32_t whole, tenths;
-        SplitTenths(height * 18.0 / resolution, &whole, &tenths);
-        line += Format(" [%2u.%1u Pt.]", static_cast<unsigned>(whole), static_cast<unsigned>(tenths));
-    }
-
-    if (unbound) {
-        line += " (unbound)";
-    } else {
-        uint16_t symbolSet = 0;
-        v.u16be(kSymbolSet, &symbolSet);
-        FormatSymbolSet(symbolSet, info->symbolSet);
-        const char *setName = SymbolSetName(info->symbolSet);
-        line += " (";
-        line += setName ? setName : info->symbolSet;
-        line += ")";
-    }
-
-    const uint16_t typeface =
-        static_cast<uint16_t>(U8Or0(v, kTypefaceHigh) << 8 | U8Or0(v, kTypefaceLow));
-    if (kind == 9 && (typeface & 0x1ff) == 0 && line.compare(0, 12, "Line Printer") != 0)
-        line += " *TF:0";
-    CopyField(info->description, sizeof info->description, line);
-
-    if (U8Or0(v, kSpacing) & 1) info->flags |= 0x04;
-
-    const uint8_t vendorBits = U8Or0(v, kVendor) & 0x7f;
-    uint32_t fontNumber = 0;
-    v.u24be(kFontNumber, &fontNumber);
-    const std::string detail =
-        Format("Ven:%u  Typ:%u  Fon:%c%lu", static_cast<unsigned>(typeface >> 12),
-               static_cast<unsigned>(typeface & 0xfff), vendorBits ? static_cast<char>(vendorBits) : '?',
-               static_cast<unsigned long>(fontNumber));
-    CopyField(info->detail, sizeof info->detail, detail);
     return RY_OK;
 }
 
-RyResult ReadPclFontHeader(os::File &file, RyFontInfo *info) {
+RyResult ReadPclDescriptor(os::File &file, PclFontFacts *facts) {
     // The 64 bytes every descriptor has; format 20 adds its two resolution
     // words.  The stream is left just after what the descriptor kind reads.
-    uint8_t descriptor[kResolutionDescriptor];
-    size_t n = file.Read(descriptor, kBaseDescriptor);
-    if (n == kBaseDescriptor && descriptor[kHeaderFormat] == 20)
-        n += file.Read(descriptor + n, kResolutionDescriptor - kBaseDescriptor);
-    return ParsePclFontHeader(descriptor, n, info);
+    uint8_t descriptor[kPclResolutionDescriptor];
+    size_t n = file.Read(descriptor, kPclBaseDescriptor);
+    if (n == kPclBaseDescriptor && descriptor[kHeaderFormat] == 20)
+        n += file.Read(descriptor + n, kPclResolutionDescriptor - kPclBaseDescriptor);
+    return ParsePclDescriptor(descriptor, n, facts);
 }
 
-std::string FormatDownloadFontHeader(const uint8_t *data, size_t size) {
-    const ByteView v(data, size);
-    uint8_t escape = 0, equals = 0, one = 0, type = 0;
-    uint16_t length = 0;
-    if (!v.u8(0, &escape) || !v.u8(1, &equals) || !v.u16le(2, &length) || !v.u8(4, &one) ||
-        !v.u8(5, &type))
-        return std::string();
-    if (escape != 0x1b || equals != '=' || one != '1' || (type != 1 && type != 10)) return std::string();
-
-    const bool own = type == 1;
-    const size_t blockSize = own ? 58 : 38;
-    const size_t minimum = own ? 34 : 14;
-    const size_t available = size - 6;
-    if (available < minimum) return std::string();
-
-    // The block, with the bytes the file does not supply (and those past the
-    // block, where the name may reach) as zeros.
-    uint8_t block[64] = {};
-    std::memcpy(block, data + 6, available < blockSize ? available : blockSize);
-    const ByteView b(block, sizeof block);
-    if (block[0] != (own ? 0 : 1)) return std::string();
-
-    const int nameLength = (length >= 36 && length - 36 <= 24) ? length - 36 : 24;
-    const size_t nameOffset = own ? 36 : 16;
-    std::string name;
-    for (int i = 0; i < nameLength; ++i) {
-        const uint8_t c = U8Or0(b, nameOffset + static_cast<size_t>(i));
-        name += c < 32 ? ' ' : static_cast<char>(c);
+PclListing FormatPclListing(const PclFontFacts &f) {
+    PclListing out;
+    std::string &line = out.description;
+    if (IsScalablePclKind(f.kind)) {
+        line = f.name;
+        line.resize(17, ' ');
+        line += " [Outline] ";
+    } else {
+        std::string weightText = (f.strokeWeight >= -7 && f.strokeWeight <= 7) ? kWeights[f.strokeWeight + 7] : "";
+        const uint8_t posture = f.style & 3;
+        if (posture == 1) weightText += "It";
+        if (posture == 2) weightText += "Al";
+        line = FormatListing("%-.13s%4s", f.name.c_str(), weightText.c_str());
+        const double resolution = f.headerFormat == 20 ? f.yResolution : 300.0;
+        uint32_t whole, tenths;
+        SplitTenths(f.height * 18.0 / resolution, &whole, &tenths);
+        line += FormatListing(" [%2u.%1u Pt.]", static_cast<unsigned>(whole), static_cast<unsigned>(tenths));
     }
 
-    const uint8_t flags = block[1];
-    uint16_t codePage = 0;
-    b.u16be(2, &codePage);
-    uint32_t value = 0;
-    b.u32be(own ? 8 : 12, &value);  // point size (type 10: or the character width)
-    const unsigned cp = codePage;
-
-    uint32_t whole, tenths;
-    if (flags & 1) {  // fixed pitch
-        uint32_t width = value;
-        if (own) b.u32be(28, &width);
-        std::string pitch;
-        if (width != 0) {
-            SplitTenths(72000.0 / width, &whole, &tenths);
-            pitch = Format("%3u.%1u", static_cast<unsigned>(whole), static_cast<unsigned>(tenths));
-        }
-        if (own) {
-            const uint8_t letterValue = block[32] >> 4;
-            const char letter = letterValue ? static_cast<char>(64 + letterValue) : ' ';
-            return Format("%-26s %6s pitch  cp:%4u%c", name.c_str(), pitch.c_str(), cp, letter);
-        }
-        return Format("%-26s %6s pitch  Referenced  cp:%4u%c", name.c_str(), pitch.c_str(), cp, ' ');
+    if (f.Unbound()) {
+        line += " (unbound)";
+    } else {
+        char text[6];
+        FormatSymbolSet(f.symbolSet, text);
+        out.symbolSet = text;
+        const char *setName = SymbolSetName(text);
+        line += " (";
+        line += setName ? setName : text;
+        line += ")";
     }
 
-    const size_t cut = own ? 22 : 20;
-    if (name.size() > cut) name.resize(cut);
-    name += (flags & 2) ? " PS  " : " Typo";
-    SplitTenths(value * 0.01, &whole, &tenths);
-    if (own) {
-        const uint8_t letterValue = block[32] >> 4;
-        const char letter = letterValue ? static_cast<char>(64 + letterValue) : ' ';
-        return Format("%-26s %3u.%1u point  cp:%4u%c", name.c_str(), static_cast<unsigned>(whole),
-                      static_cast<unsigned>(tenths), cp, letter);
+    if (f.kind == RY_FONT_KIND_PCL_BITMAP && (f.typeface & 0x1ff) == 0 &&
+        line.compare(0, 12, "Line Printer") != 0)
+        line += " *TF:0";
+
+    const uint8_t vendorBits = f.vendor & 0x7f;
+    out.detail = FormatListing("Ven:%u  Typ:%u  Fon:%c%lu", static_cast<unsigned>(f.typeface >> 12),
+                               static_cast<unsigned>(f.typeface & 0xfff),
+                               vendorBits ? static_cast<char>(vendorBits) : '?',
+                               static_cast<unsigned long>(f.fontNumber));
+    return out;
+}
+
+void DescribePclFont(const PclFontFacts &facts, RyResult read, RyFontInfo *info) {
+    if (facts.classified) info->kind = facts.kind;
+    if (facts.hasResolution) {
+        info->xResolution = facts.xResolution;
+        info->yResolution = facts.yResolution;
     }
-    return Format("%-26s %3u.%1u point  Referenced  cp:%4u", name.c_str(), static_cast<unsigned>(whole),
-                  static_cast<unsigned>(tenths), cp);
+    if (read != RY_OK) return;
+    const PclListing listing = FormatPclListing(facts);
+    CopyField(info->description, listing.description);
+    CopyField(info->detail, listing.detail);
+    CopyField(info->symbolSet, listing.symbolSet);
+    if (facts.spacing & 1) info->flags |= RY_FONT_FLAG_PROPORTIONAL;
 }
 
-char *ReadDownloadFontHeader(os::File &file, char *buffer, size_t capacity) {
-    if (!buffer || capacity == 0) return buffer;
-    buffer[0] = '\0';
-    uint8_t head[6 + 58];
-    if (!file.Rewind()) return buffer;
-    const size_t n = file.Read(head, sizeof head);
-    CopyField(buffer, capacity, FormatDownloadFontHeader(head, n));
-    return buffer;
+RyResult ParsePclFontHeader(const uint8_t *data, size_t size, RyFontInfo *info, PclFontFacts *facts) {
+    PclFontFacts local;
+    PclFontFacts &f = facts ? *facts : local;
+    const RyResult read = ParsePclDescriptor(data, size, &f);
+    DescribePclFont(f, read, info);
+    return read;
 }
 
-std::string ReadFmfDescription(os::File &file, size_t max) {
-    uint8_t head[184];
-    if (!file.Rewind()) return std::string();
-    const size_t n = file.Read(head, sizeof head);
-    if (n < sizeof head) return std::string();
-    std::string text;
-    ByteView(head, n).CString(52, &text, max);
-    return text;
+RyResult ReadPclFontHeader(os::File &file, RyFontInfo *info, PclFontFacts *facts) {
+    PclFontFacts local;
+    PclFontFacts &f = facts ? *facts : local;
+    const RyResult read = ReadPclDescriptor(file, &f);
+    DescribePclFont(f, read, info);
+    return read;
 }
+
+namespace {
+
+// Any extension no other format names: a PCL soft font when the contents
+// say so.  The descriptor's class goes out with the result.
+FontIdentification IdentifyPclSoftFont(const FontQuery &q) {
+    RyFontInfo *info = q.info;
+    os::File file;
+    if (!OpenPclSoftFont(q.path, &file)) return RY_E_UNSUPPORTED_FILE;
+    PclFontFacts facts;
+    FontIdentification id = ReadPclFontHeader(file, info, &facts);
+    id.pclClassRead = facts.classified;
+    id.pclFontClass = facts.fontClass;
+    if (id.result != RY_OK) return id;
+    info->flags |= RY_FONT_FLAG_BINARY;
+    if (IsScalablePclKind(info->kind)) info->flags |= RY_FONT_FLAG_METRICS_KIND | RY_FONT_FLAG_METRICS_COMPANION;
+    info->category = RY_FONT_CATEGORY_PROGRAM;
+    info->printerMemory = AddClamped(info->fileSize, 320);
+    return id;
+}
+
+}  // namespace
+
+extern const FontFormat kPclSoftFontFormat = {{nullptr}, false, IdentifyPclSoftFont};
 
 }  // namespace ry

@@ -1,14 +1,19 @@
-// Font names from Type 1 font programs and menu names from INF files.
+// Font names from Type 1 font programs, and their identify step.
 //
 // A PFA program is PostScript text; its clear-text part holds a line
 // "/FontName /Name def".  A PFB program is the same text cut into segments
 // (0x80, type, 32-bit length) with the encrypted part in binary; the name is
 // found by watching for "/" in the byte stream, which also finds the
-// "/Encoding" entry that tells whether the font uses StandardEncoding.  An
-// INF file is a list of keyword lines written beside the AFM file.
+// "/Encoding" entry that tells whether the font uses StandardEncoding.
+//
+// The identify step of both forms is here too (the font name, then the AFM,
+// INF and PFM files beside the program as the mode asks).
 #include "fonts/type1.h"
 
 #include <cstring>
+
+#include "files/fields.h"
+#include "fonts/format.h"
 
 namespace ry {
 
@@ -89,35 +94,46 @@ std::string ReadPfbFontName(os::File &file, bool *standardEncoding) {
     return name;
 }
 
-std::string ReadInfMenuStyle(os::File &file) {
-    if (!file.Rewind()) return std::string();
-    std::string menuName;
-    char style = 0;  // 'B', 'I', 'T' or none
-    std::string line;
-    while (file.ReadLine(&line, 127)) {
-        if (StartsWith(line, "MSMenuName ")) {
-            menuName.clear();
-            const size_t open = line.find('(', 11);
-            if (open == std::string::npos) continue;
-            for (size_t i = open + 1; i < line.size(); ++i) {
-                const char ch = line[i];
-                if (ch == ')' || ch == '\n' || ch == '\r') break;
-                menuName.push_back(ch);
-            }
-        } else if (StartsWith(line, "VPStyle ")) {
-            style = 0;
-            const size_t open = line.find('(', 8);
-            if (open != std::string::npos && open + 1 < line.size()) {
-                const char ch = line[open + 1];
-                if (ch == 'B' || ch == 'I' || ch == 'T') style = ch;
-            }
-        }
+namespace {
+
+// PFA and PFB programs: the font name from the program; the AFM, INF and PFM
+// files beside it as the mode asks.
+FontIdentification IdentifyType1(const FontQuery &q) {
+    RyFontInfo *info = q.info;
+    const bool binary = q.extension == "PFB";
+    {
+        os::File file;
+        if (!file.Open(q.path, binary ? "rb" : "r")) return RY_E_OPEN;
+        bool standard = true;
+        const std::string name = binary ? ReadPfbFontName(file, &standard) : ReadPfaFontName(file);
+        if (name.empty()) return RY_E_UNSUPPORTED_FILE;
+        CopyField(info->description, name);
+        if (!standard) info->flags &= ~RY_FONT_FLAG_STANDARD_ENCODING;
     }
-    if (menuName.empty() || style == 0) return menuName;
-    menuName += ',';
-    if (style == 'B' || style == 'T') menuName += "BOLD";
-    if (style == 'I' || style == 'T') menuName += "ITALIC";
-    return menuName;
+    info->flags |= (binary ? RY_FONT_FLAG_BINARY : 0) | RY_FONT_FLAG_METRICS_KIND | RY_FONT_FLAG_METRICS_COMPANION;
+    info->category = RY_FONT_CATEGORY_PROGRAM;
+    info->kind = RY_FONT_KIND_TYPE1;
+    info->printerMemory = ClampToU32(info->fileSize * (binary ? 1.1531 : 0.5172));
+
+    const std::string pfm = Companion(q.path, "PFM");
+    if (q.mode == 4 || q.mode == 5) {
+        if (CompanionExists(pfm)) {
+            CopyField(info->companionPath2, pfm);
+            return RY_OK;
+        }
+        if (!CompanionExists(Companion(q.path, "INF"))) return q.mode == 5 ? RY_OK : RY_E_NOT_SUPPORTED;
+    } else if (q.mode != 2) {
+        return RY_OK;
+    }
+    const std::string afm = Companion(q.path, "AFM");
+    if (!CompanionExists(afm)) return q.mode == 5 ? RY_OK : RY_E_NOT_SUPPORTED;
+    CopyField(info->companionPath1, afm);
+    CopyField(info->companionPath2, pfm);
+    return RY_OK;
 }
+
+}  // namespace
+
+extern const FontFormat kType1Format = {{"PFA", "PFB", nullptr}, false, IdentifyType1};
 
 }  // namespace ry

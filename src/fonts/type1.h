@@ -1,6 +1,6 @@
-// PostScript Type 1 font programs (PFA text form, PFB segmented binary form)
-// and the INF file that sits beside their AFM file: the few texts font
-// identification needs from them.
+// PostScript Type 1 font programs (PFA text form, PFB segmented binary form):
+// the few texts font identification needs from them.  The identify step of
+// the kind (kType1Format, format.h) lives beside these readers.
 #pragma once
 
 #include <string>
@@ -19,10 +19,5 @@ std::string ReadPfaFontName(os::File &file);
 // its Encoding entry names StandardEncoding (false when there is none).
 // Empty when no name was found.
 std::string ReadPfbFontName(os::File &file, bool *standardEncoding);
-
-// The INF menu name with its style: "Times", "Times,BOLD", "Times,ITALIC" or
-// "Times,BOLDITALIC" (from the last "MSMenuName (...)" line and the
-// "VPStyle (B|I|T)" line).  Empty when the file gives no menu name.
-std::string ReadInfMenuStyle(os::File &file);
 
 }  // namespace ry

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fontid_fixtures.h"
-#include "fonts/softfont.h"
+#include "fonts/queryinfo.h"
 #include "fonts/type1.h"
 #include "support/test_util.h"
 
@@ -191,6 +191,34 @@ TEST(QueryInfo, PclSoftFontsWithAnyOtherExtension) {
     zeroY.yResolution = 0;
     rytest::WriteFile(dir / "zero.sfp", zeroY.File());
     EXPECT_EQ(Query(dir / "zero.sfp").code, RY_E_UNSUPPORTED_FILE);
+}
+
+// The PCL font class last read is published by identification: every
+// descriptor whose format and size name a kind sets it (also when its font
+// type then refuses the file); unknown pairs and other kinds leave it alone.
+TEST(QueryInfo, PublishesTheLastPclFontClass) {
+    rytest::TempDir dir;
+    auto write = [&](const std::string &name, uint8_t format, uint16_t size, uint8_t fontType = 1) {
+        fontid::PclDescriptor d;
+        d.format = format;
+        d.size = size;
+        d.fontType = fontType;
+        rytest::WriteFile(dir / name, d.File());
+        return dir / name;
+    };
+    ASSERT_EQ(Query(write("nine.sfp", 9, 74)).code, RY_OK);
+    EXPECT_EQ(ry::LastPclFontClass(), 2);
+    EXPECT_EQ(Query(write("wrong.sfp", 10, 72)).code, RY_E_UNSUPPORTED_FILE);
+    EXPECT_EQ(ry::LastPclFontClass(), 2) << "an unknown pair leaves the class alone";
+    rytest::WriteFile(dir / "face.ttf", "x");
+    EXPECT_EQ(Query(dir / "face.ttf").code, RY_OK);
+    EXPECT_EQ(ry::LastPclFontClass(), 2) << "other kinds leave it alone";
+    EXPECT_EQ(Query(write("refused.sfp", 0, 64, 5)).code, RY_E_UNSUPPORTED_FILE);
+    EXPECT_EQ(ry::LastPclFontClass(), 0) << "a refused font type still sets it";
+    EXPECT_EQ(Query(write("scal.sfp", 10, 80)).code, RY_OK);
+    EXPECT_EQ(ry::LastPclFontClass(), 4);
+    EXPECT_EQ(Query(write("five.sfp", 5, 92)).code, RY_OK);
+    EXPECT_EQ(ry::LastPclFontClass(), 1);
 }
 
 TEST(QueryInfo, Type1ProgramsAndCompanionModes) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fontid_fixtures.h"
+#include "fonts/escequals.h"
 #include "fonts/softfont.h"
 #include "support/test_util.h"
 
@@ -20,9 +21,11 @@ RyFontInfo Cleared() {
     return info;
 }
 
-RyResult Parse(const PclDescriptor &d, RyFontInfo *info, size_t length = 0) {
+RyResult Parse(const PclDescriptor &d, RyFontInfo *info, size_t length = 0,
+               ry::PclFontFacts *facts = nullptr) {
     const std::string bytes = d.Bytes(length);
-    return ry::ParsePclFontHeader(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), info);
+    return ry::ParsePclFontHeader(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), info,
+                                  facts);
 }
 
 std::string Line(const DlfHeader &h) {
@@ -30,9 +33,8 @@ std::string Line(const DlfHeader &h) {
     return ry::FormatDownloadFontHeader(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 }
 
-// A descriptor of each known format and size pair that the class should be
-// recorded for; the class is set to a different value first so that a
-// missed update shows.
+// A descriptor of each known format and size pair: its kind, and the class
+// that travels in its facts.
 TEST(PclDescriptor, ClassifiesEveryKnownFormat) {
     struct Case {
         uint8_t format;
@@ -46,39 +48,30 @@ TEST(PclDescriptor, ClassifiesEveryKnownFormat) {
         {11, 88, 18, 4}, {15, 72, 20, 4}, {20, 68, 8, 4},
     };
     for (const Case &c : cases) {
-        // Put a class other than the expected one in place.
-        PclDescriptor other;
-        other.format = c.fontClass == 1 ? 9 : 5;
-        other.size = 72;
-        RyFontInfo scratch = Cleared();
-        ASSERT_EQ(Parse(other, &scratch), RY_OK);
-
         PclDescriptor d;
         d.format = c.format;
         d.size = c.size;
         RyFontInfo info = Cleared();
-        EXPECT_EQ(Parse(d, &info), RY_OK) << int(c.format) << "/" << c.size;
+        ry::PclFontFacts facts;
+        facts.fontClass = 99;
+        EXPECT_EQ(Parse(d, &info, 0, &facts), RY_OK) << int(c.format) << "/" << c.size;
         EXPECT_EQ(info.kind, c.kind) << int(c.format) << "/" << c.size;
-        EXPECT_EQ(ry::LastPclFontClass(), c.fontClass) << int(c.format) << "/" << c.size;
+        EXPECT_TRUE(facts.classified);
+        EXPECT_EQ(facts.kind, c.kind);
+        EXPECT_EQ(facts.fontClass, c.fontClass) << int(c.format) << "/" << c.size;
     }
 }
 
 TEST(PclDescriptor, UnknownPairsAndFontTypesAreRefused) {
-    // Set the class to 2 (format 9, size 74).
-    PclDescriptor nine;
-    nine.format = 9;
-    nine.size = 74;
-    RyFontInfo info = Cleared();
-    ASSERT_EQ(Parse(nine, &info), RY_OK);
-    ASSERT_EQ(ry::LastPclFontClass(), 2);
-
-    // Format 10 of size 72 matches no row: 27, class untouched.
+    // Format 10 of size 72 matches no row: 27, not classified.
     PclDescriptor wrongSize;
     wrongSize.format = 10;
     wrongSize.size = 72;
-    info = Cleared();
-    EXPECT_EQ(Parse(wrongSize, &info), RY_E_UNSUPPORTED_FILE);
-    EXPECT_EQ(ry::LastPclFontClass(), 2);
+    RyFontInfo info = Cleared();
+    ry::PclFontFacts facts;
+    EXPECT_EQ(Parse(wrongSize, &info, 0, &facts), RY_E_UNSUPPORTED_FILE);
+    EXPECT_FALSE(facts.classified);
+    EXPECT_EQ(info.kind, 0u);
 
     const struct {
         uint8_t format;
@@ -89,12 +82,12 @@ TEST(PclDescriptor, UnknownPairsAndFontTypesAreRefused) {
         d.format = u.format;
         d.size = u.size;
         info = Cleared();
-        EXPECT_EQ(Parse(d, &info), RY_E_UNSUPPORTED_FILE) << int(u.format) << "/" << u.size;
-        EXPECT_EQ(ry::LastPclFontClass(), 2);
+        EXPECT_EQ(Parse(d, &info, 0, &facts), RY_E_UNSUPPORTED_FILE) << int(u.format) << "/" << u.size;
+        EXPECT_FALSE(facts.classified) << int(u.format) << "/" << u.size;
     }
 
     // Size 64, format 0: font types 0-2 and 10/11 are fonts, others are not;
-    // a rejected font type still records the class (0 here).
+    // a rejected font type is still classified (class 0 here, kind filled).
     for (int type : {0, 1, 2, 10, 11}) {
         PclDescriptor d;
         d.fontType = static_cast<uint8_t>(type);
@@ -103,13 +96,63 @@ TEST(PclDescriptor, UnknownPairsAndFontTypesAreRefused) {
         EXPECT_EQ(info.kind, 9u);
     }
     for (int type : {3, 5, 9, 12, 255}) {
-        ASSERT_EQ(Parse(nine, &info), RY_OK);
         PclDescriptor d;
         d.fontType = static_cast<uint8_t>(type);
         info = Cleared();
-        EXPECT_EQ(Parse(d, &info), RY_E_UNSUPPORTED_FILE) << type;
-        EXPECT_EQ(ry::LastPclFontClass(), 0) << type;
+        facts.fontClass = 99;
+        EXPECT_EQ(Parse(d, &info, 0, &facts), RY_E_UNSUPPORTED_FILE) << type;
+        EXPECT_TRUE(facts.classified) << type;
+        EXPECT_EQ(facts.fontClass, 0) << type;
+        EXPECT_EQ(info.kind, 9u) << type;
+        EXPECT_STREQ(info.description, "") << type;
     }
+}
+
+// The facts of a descriptor as its bytes give them, and the listing lines
+// formatted from facts alone.
+TEST(PclDescriptor, FactsThenListing) {
+    PclDescriptor d;
+    d.spacing = 1;
+    d.symbolSet = 629;
+    d.height = 210;
+    d.style = 1;
+    d.strokeWeight = 3;
+    d.typeface = 0x1005;
+    d.vendor = 'T';
+    d.fontNumber = 0x012345;
+    d.name = "Times";
+    const std::string bytes = d.Bytes();
+    ry::PclFontFacts f;
+    ASSERT_EQ(ry::ParsePclDescriptor(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size(), &f),
+              RY_OK);
+    EXPECT_EQ(f.descriptorSize, 64);
+    EXPECT_EQ(f.headerFormat, 0);
+    EXPECT_EQ(f.fontType, 1);
+    EXPECT_EQ(f.spacing, 1);
+    EXPECT_EQ(f.symbolSet, 629);
+    EXPECT_EQ(f.height, 210);
+    EXPECT_EQ(f.style, 1);
+    EXPECT_EQ(f.strokeWeight, 3);
+    EXPECT_EQ(f.typeface, 0x1005);
+    EXPECT_EQ(f.vendor, 'T');
+    EXPECT_EQ(f.fontNumber, 0x012345u);
+    EXPECT_EQ(f.name, "Times");
+    EXPECT_FALSE(f.hasResolution);
+
+    const ry::PclListing listing = ry::FormatPclListing(f);
+    EXPECT_EQ(listing.description, "TimesBdIt [12.6 Pt.] (Windows 3.1 Latin 1)");
+    EXPECT_EQ(listing.detail, "Ven:1  Typ:5  Fon:T74565");
+    EXPECT_EQ(listing.symbolSet, "19U");
+
+    // Formatting needs no bytes: a scalable unbound font built as facts.
+    ry::PclFontFacts scalable;
+    scalable.classified = true;
+    scalable.kind = 18;
+    scalable.fontType = 10;
+    scalable.name = "Univers";
+    const ry::PclListing outline = ry::FormatPclListing(scalable);
+    EXPECT_EQ(outline.description, "Univers           [Outline]  (unbound)");
+    EXPECT_EQ(outline.symbolSet, "");
 }
 
 TEST(PclDescriptor, BitmapListingLine) {
@@ -179,11 +222,15 @@ TEST(PclDescriptor, ResolutionSpecifiedBitmap) {
     EXPECT_EQ(info.yResolution, 600);
     EXPECT_STREQ(info.description, "Courier     [12.0 Pt.] (Roman-8)");
 
-    // The Y resolution divides: 0 is refused, not divided by.
+    // The Y resolution divides: 0 is refused, not divided by; kind and
+    // resolutions stay filled in.
     d.yResolution = 0;
     info = Cleared();
     EXPECT_EQ(Parse(d, &info), RY_E_UNSUPPORTED_FILE);
     EXPECT_STREQ(info.description, "");
+    EXPECT_EQ(info.kind, 8u);
+    EXPECT_EQ(info.xResolution, 600);
+    EXPECT_EQ(info.yResolution, 0);
 
     // Cut off before the resolutions (64 or 66 bytes): refused.
     d.yResolution = 600;
