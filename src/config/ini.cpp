@@ -1,5 +1,5 @@
-// The INI file engine: RyIniOpen, RyIniOpen2, RyIniClose, RyIniRead,
-// RyIniRead2, RyIniWrite, RyIniWriteAll and RyIniDelete.
+// The INI file engine behind RyIniOpen, RyIniOpen2, RyIniClose, RyIniRead,
+// RyIniRead2, RyIniWrite, RyIniWriteAll and RyIniDelete (config/api.cpp).
 //
 // Line kinds, as every lookup sees them:
 // - a line whose first character is "[" is a section header; it names a
@@ -18,7 +18,7 @@
 #include "config/ini.h"
 
 #include <cstring>
-#include <new>
+#include <memory>
 #include <unordered_set>
 
 #include "files/paths.h"
@@ -128,42 +128,11 @@ void AddLoadedLine(RyIniHandle *ini, std::string line, int32_t mode) {
     Insert(ini, ini->lines.end(), std::move(line));
 }
 
-// Shared by RyIniWrite and RyIniWriteAll.
-int32_t WriteKey(RyIniHandle *ini, const char *section, const char *key, const char *value,
-                 bool matchValue) {
-    ini = Live(ini);
-    if (!ini || !section || !key || !value || !SafeTexts(section, key, value)) return 0;
-    ini->flags |= kIniChanged;
-    try {
-        std::string newLine = std::string(key) + "=" + value;
-        LineIt header = FindSection(ini, section);
-        if (header == ini->lines.end()) {
-            if (!ini->lines.back().empty()) Insert(ini, ini->lines.end(), std::string());
-            Insert(ini, ini->lines.end(), "[" + std::string(section) + "]");
-            Insert(ini, ini->lines.end(), std::move(newLine));
-            return 1;
-        }
-        // The section's block runs to its first empty line or the next header.
-        LineIt last = header;
-        for (LineIt it = std::next(header); it != ini->lines.end(); ++it) {
-            if (it->empty() || IsHeader(*it)) break;
-            if (KeyIs(*it, key)) {
-                if (!matchValue) {
-                    *it = std::move(newLine);
-                    NoteLength(ini, *it);
-                    return 1;
-                }
-                size_t eq = it->find('=');
-                if (EqualsIgnoreCase(it->data() + eq + 1, it->size() - eq - 1, value)) return 1;
-            }
-            last = it;
-        }
-        Insert(ini, std::next(last), std::move(newLine));
-        return 1;
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
-}
+// Releases a handle that was never handed out.
+struct HandleRelease {
+    void operator()(RyIniHandle *ini) const { Release(ini); }
+};
+using OwnedHandle = std::unique_ptr<RyIniHandle, HandleRelease>;
 
 }  // namespace
 
@@ -171,7 +140,7 @@ bool IniIsOpen(const RyIniHandle *ini) {
     return ini && OpenHandles().count(ini) != 0;
 }
 
-uint32_t IniLookup(const RyIniHandle *constIni, const char *section, const char *key,
+RyResult IniLookup(const RyIniHandle *constIni, const char *section, const char *key,
                    std::string *value) {
     value->clear();
     if (!IniIsOpen(constIni) || !section || !key) return RY_E_ARGUMENT;
@@ -223,13 +192,7 @@ std::vector<std::string> SplitItems(const std::string &text, const char *delimit
     return items;
 }
 
-}  // namespace ry
-
-using namespace ry;
-
-extern "C" {
-
-RYAPI RyIniHandle *RyIniOpen2(const char *path, int32_t mode) {
+RyIniHandle *IniOpen(const char *path, int32_t mode) {
     const char *fileMode;
     switch (mode) {
     case 1: fileMode = "r"; break;
@@ -246,70 +209,49 @@ RYAPI RyIniHandle *RyIniOpen2(const char *path, int32_t mode) {
     os::FileStatus status;
     if (os::Stat(path, &status) && !status.isRegular) return nullptr;
 
-    RyIniHandle *ini = nullptr;
-    try {
-        os::File file;
-        if (!file.Open(path, fileMode)) return nullptr;
-        file.Rewind();
-        ini = new RyIniHandle;
-        OpenHandles().insert(ini);
-        ini->cursor = ini->lines.end();
-        ini->path = path;
-        ini->hostPath = file.path();
-        if (mode == 1) ini->flags = kIniReadMode;
-        ini->lines.emplace_back();
-        std::string line;
-        while (file.ReadLine(&line)) AddLoadedLine(ini, std::move(line), mode);
-        // A load that stopped at a read error gives no handle: closing a
-        // partial list after a change would cut the file short.
-        if (file.Error()) {
-            Release(ini);
-            return nullptr;
-        }
-        return ini;
-    } catch (const std::bad_alloc &) {
-        if (ini) Release(ini);
-        return nullptr;
-    }
+    os::File file;
+    if (!file.Open(path, fileMode)) return nullptr;
+    file.Rewind();
+    // Registered first, so that the handle releases itself on every failure.
+    OwnedHandle ini(new RyIniHandle);
+    OpenHandles().insert(ini.get());
+    ini->cursor = ini->lines.end();
+    ini->path = path;
+    ini->hostPath = file.path();
+    if (mode == 1) ini->flags = kIniReadMode;
+    ini->lines.emplace_back();
+    std::string line;
+    while (file.ReadLine(&line)) AddLoadedLine(ini.get(), std::move(line), mode);
+    // A load that stopped at a read error gives no handle: closing a partial
+    // list after a change would cut the file short.
+    if (file.Error()) return nullptr;
+    return ini.release();
 }
 
-RYAPI RyIniHandle *RyIniOpen(const char *path) {
-    RyIniHandle *ini = RyIniOpen2(path, 1);
-    if (ini && ini->lines.size() < 2) {
-        Release(ini);
-        return nullptr;
-    }
-    return ini;
+RyIniHandle *IniOpenForReading(const char *path) {
+    OwnedHandle ini(IniOpen(path, 1));
+    if (!ini || ini->lines.size() < 2) return nullptr;
+    return ini.release();
 }
 
-RYAPI int32_t RyIniClose(RyIniHandle *ini) {
-    if (!IniIsOpen(ini)) return 0;
-    OpcForgetHandle(ini);
-    int32_t result = 1;
-    if (ini->flags & kIniChanged) {
-        // The new contents go to a file beside the old one, which replaces it
-        // only once written whole.
-        try {
-            os::AtomicFile out;
-            if (out.Begin(ini->hostPath, "w") != 0) {
-                result = 0;
-            } else {
-                os::File &file = out.file();
-                for (auto it = std::next(ini->lines.begin()); it != ini->lines.end() && result; ++it) {
-                    if (file.Write(it->data(), it->size()) != it->size() || file.Write("\n", 1) != 1)
-                        result = 0;
-                }
-                if (result && out.Commit() != 0) result = 0;
-            }
-        } catch (const std::bad_alloc &) {
-            result = 0;
-        }
+bool IniClose(RyIniHandle *handle) {
+    if (!IniIsOpen(handle)) return false;
+    OpcForgetHandle(handle);
+    OwnedHandle ini(handle);
+    if (!(ini->flags & kIniChanged)) return true;
+    // The new contents go to a file beside the old one, which replaces it
+    // only once written whole.
+    os::AtomicFile out;
+    if (out.Begin(ini->hostPath, "w") != 0) return false;
+    os::File &file = out.file();
+    for (auto it = std::next(ini->lines.begin()); it != ini->lines.end(); ++it) {
+        if (file.Write(it->data(), it->size()) != it->size() || file.Write("\n", 1) != 1)
+            return false;
     }
-    Release(ini);
-    return result;
+    return out.Commit() == 0;
 }
 
-RYAPI const char *RyIniRead(RyIniHandle *ini, const char *section, const char *key) {
+const char *IniRead(RyIniHandle *ini, const char *section, const char *key) {
     ini = Live(ini);
     if (!ini) return kEmptyText;
     LineIt it;
@@ -337,22 +279,16 @@ RYAPI const char *RyIniRead(RyIniHandle *ini, const char *section, const char *k
     return kEmptyText;
 }
 
-RYAPI RyResult RyIniRead2(RyIniHandle *ini, const char *section, const char *key,
-                          const char *defaultText, char *buffer, uint32_t size,
-                          uint32_t *count) {
+RyResult IniReadInto(RyIniHandle *ini, const char *section, const char *key,
+                     const char *defaultText, char *buffer, uint32_t size, uint32_t *count) {
     if (!IniIsOpen(ini) || !section || !key || !buffer || size == 0 || !count)
         return RY_E_ARGUMENT;
     *count = 0;
     std::string value;
-    RyResult found;
-    try {
-        found = IniLookup(ini, section, key, &value);
-        if (found != RY_OK) {
-            if (!defaultText) return found;
-            value = defaultText;
-        }
-    } catch (const std::bad_alloc &) {
-        return RY_E_MEMORY;
+    const RyResult found = IniLookup(ini, section, key, &value);
+    if (found != RY_OK) {
+        if (!defaultText) return found;
+        value = defaultText;
     }
     buffer[0] = 0;
     uint32_t copied = 0;
@@ -366,25 +302,48 @@ RYAPI RyResult RyIniRead2(RyIniHandle *ini, const char *section, const char *key
     return found == RY_E_SECTION_NOT_FOUND ? RY_E_SECTION_NOT_FOUND : RY_OK;
 }
 
-RYAPI int32_t RyIniWrite(RyIniHandle *ini, const char *section, const char *key, const char *value) {
-    return WriteKey(ini, section, key, value, false);
-}
-
-RYAPI int32_t RyIniWriteAll(RyIniHandle *ini, const char *section, const char *key,
-                            const char *value) {
-    return WriteKey(ini, section, key, value, true);
-}
-
-RYAPI int32_t RyIniDelete(RyIniHandle *ini, const char *section, const char *key, const char *value) {
+bool IniWrite(RyIniHandle *ini, const char *section, const char *key, const char *value,
+              IniWriteMode mode) {
     ini = Live(ini);
-    if (!ini || !section || !SafeTexts(section, key, value)) return 0;
+    if (!ini || !section || !key || !value || !SafeTexts(section, key, value)) return false;
+    ini->flags |= kIniChanged;
+    std::string newLine = std::string(key) + "=" + value;
+    LineIt header = FindSection(ini, section);
+    if (header == ini->lines.end()) {
+        if (!ini->lines.back().empty()) Insert(ini, ini->lines.end(), std::string());
+        Insert(ini, ini->lines.end(), "[" + std::string(section) + "]");
+        Insert(ini, ini->lines.end(), std::move(newLine));
+        return true;
+    }
+    // The section's block runs to its first empty line or the next header.
+    LineIt last = header;
+    for (LineIt it = std::next(header); it != ini->lines.end(); ++it) {
+        if (it->empty() || IsHeader(*it)) break;
+        if (KeyIs(*it, key)) {
+            if (mode == IniWriteMode::kReplace) {
+                *it = std::move(newLine);
+                NoteLength(ini, *it);
+                return true;
+            }
+            size_t eq = it->find('=');
+            if (EqualsIgnoreCase(it->data() + eq + 1, it->size() - eq - 1, value)) return true;
+        }
+        last = it;
+    }
+    Insert(ini, std::next(last), std::move(newLine));
+    return true;
+}
+
+bool IniDelete(RyIniHandle *ini, const char *section, const char *key, const char *value) {
+    ini = Live(ini);
+    if (!ini || !section || !SafeTexts(section, key, value)) return false;
     ini->flags |= kIniChanged;
     LineIt header = FindSection(ini, section);
-    if (header == ini->lines.end()) return 1;
+    if (header == ini->lines.end()) return true;
     if (!key) {
         // Only the header goes; its lines then follow the section before it.
         Erase(ini, header);
-        return 1;
+        return true;
     }
     for (LineIt it = std::next(header); it != ini->lines.end() && !IsHeader(*it); ++it) {
         size_t eq = it->find('=');
@@ -397,7 +356,7 @@ RYAPI int32_t RyIniDelete(RyIniHandle *ini, const char *section, const char *key
         Erase(ini, it);
         break;
     }
-    return 1;
+    return true;
 }
 
-}  // extern "C"
+}  // namespace ry

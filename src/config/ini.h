@@ -36,6 +36,43 @@ namespace ry {
 constexpr uint32_t kIniChanged = 0x1;
 constexpr uint32_t kIniReadMode = 0x2;
 
+// The engine's operations behind RyIniOpen2 ... RyIniDelete.  Absent or
+// closed handles are refused by every one of them.
+
+// RyIniOpen2: mode 1 (read), 7 (read and write), 8 (emptied at once) or 9
+// (created when missing); null for any other mode, a path that is absent,
+// empty or longer than 260 characters, a file that is not regular or does
+// not open, or a load that stopped at a read error.
+RyIniHandle *IniOpen(const char *path, int32_t mode);
+// RyIniOpen: IniOpen in mode 1, and null for a file without a kept line.
+RyIniHandle *IniOpenForReading(const char *path);
+// RyIniClose: rewrites a changed file, then releases the handle on every
+// path; false when the rewrite failed or the handle was not open.
+bool IniClose(RyIniHandle *ini);
+// RyIniRead: the value (with a key) or the whole line (without one) found
+// in the section, or continuing at the cursor without a section; an empty
+// text when nothing is found.  The text lives in the handle.
+const char *IniRead(RyIniHandle *ini, const char *section, const char *key);
+// RyIniRead2: RY_OK, RY_E_ARGUMENT, RY_E_KEY_NOT_FOUND, RY_E_BUFFER_TOO_SMALL
+// (the buffer filled without a NUL) or RY_E_SECTION_NOT_FOUND (also after
+// the default was copied).
+RyResult IniReadInto(RyIniHandle *ini, const char *section, const char *key,
+                     const char *defaultText, char *buffer, uint32_t size, uint32_t *count);
+
+// How a write treats an existing line of the key.
+enum class IniWriteMode {
+    kReplace,     // RyIniWrite: the first line of the key takes the new value
+    kAddValue,    // RyIniWriteAll: a line is added unless key and value exist
+};
+// RyIniWrite, RyIniWriteAll: false for a refused handle or text (one that
+// could start a line, a key holding "=" or starting with "[").  Lines
+// inserted before memory ran out stay.
+bool IniWrite(RyIniHandle *ini, const char *section, const char *key, const char *value,
+              IniWriteMode mode);
+// RyIniDelete: removes the section's header (without a key) or the first
+// line of the key (and value); true also when nothing matched.
+bool IniDelete(RyIniHandle *ini, const char *section, const char *key, const char *value);
+
 // True for a handle returned by an open call and not yet closed.
 bool IniIsOpen(const RyIniHandle *ini);
 
@@ -44,7 +81,7 @@ bool IniIsOpen(const RyIniHandle *ini);
 // the first section of that name.  RY_OK, RY_E_KEY_NOT_FOUND,
 // RY_E_SECTION_NOT_FOUND, or RY_E_ARGUMENT for an absent or closed handle or
 // an absent section or key.  *value is cleared unless RY_OK.
-uint32_t IniLookup(const RyIniHandle *ini, const char *section, const char *key,
+RyResult IniLookup(const RyIniHandle *ini, const char *section, const char *key,
                    std::string *value);
 
 // The value of the key, or `fallback` when the key, the section or the

@@ -1,5 +1,6 @@
 // Operator-panel configuration files "opc%03u.cfg": the library-wide
-// registration table and the getters that panel dialogs ask.
+// registration table and the getters that panel dialogs ask (exported in
+// config/api.cpp).
 //
 // The files are INI files read through the INI engine and never written.
 // Sections and keys read:
@@ -15,10 +16,11 @@
 // sub-ID is not 0.  Lists are split as strtok splits them: empty items are
 // skipped.  Counts read from a file are checked before any size is derived
 // from them; a negative count, or one whose size in bytes does not fit the
-// 16-bit result, makes the page unusable (-2).
+// 16-bit result, makes the page unusable (opc::kUnusable).
+#include "config/opc.h"
+
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "config/ini.h"
 #include "files/paths.h"
@@ -98,12 +100,13 @@ std::string DialogSection(const RyIniHandle *ini, int16_t page) {
     return IniGetString(ini, "Dialogs", key);
 }
 
-// A count of the dialog section that sizes an array of `unit`-byte items:
-// the count, or -1 when it is negative or its size does not fit 16 bits.
-int32_t CheckedCount(const std::string &text, int32_t unit) {
-    int64_t n = ParseDecimal(text);
-    if (n < 0 || n * unit > INT16_MAX) return -1;
-    return static_cast<int32_t>(n);
+// A count of the dialog section that sizes an array of `unit`-byte items;
+// false when it is negative or its size does not fit 16 bits.
+bool CheckedCount(const std::string &text, int32_t unit, int32_t *count) {
+    const int64_t n = ParseDecimal(text);
+    if (n < 0 || n * unit > INT16_MAX) return false;
+    *count = static_cast<int32_t>(n);
+    return true;
 }
 
 }  // namespace
@@ -117,24 +120,15 @@ void OpcForgetHandle(const RyIniHandle *ini) {
     }
 }
 
-}  // namespace ry
-
-using namespace ry;
-
-extern "C" {
-
-// The buffer receives "opc%03u.cfg" for the number (taken as unsigned 32-bit)
-// and must hold 18 bytes; nothing longer is ever written.  1, or 0 without a
-// buffer.
-RYAPI int32_t RyOpcGetFileName(int16_t number, char *buffer) {
-    if (!buffer) return 0;
+bool OpcFileName(int16_t number, char *buffer) {
+    if (!buffer) return false;
     char name[kOpcFileNameSize];
     FormatFileName(number, name);
-    std::memcpy(buffer, name, std::strlen(name) + 1);
-    return 1;
+    std::memcpy(buffer, name, std::strlen(name) + 1);  // never more than 18 bytes
+    return true;
 }
 
-RYAPI RyIniHandle *RyOpcRegisterCfg(int16_t number, const char *directory) {
+RyIniHandle *OpcRegister(int16_t number, const char *directory) {
     OpcSlot *slot = nullptr;
     for (OpcSlot &s : g_slots)
         if (s.used && s.number == number) { slot = &s; break; }
@@ -146,144 +140,118 @@ RYAPI RyIniHandle *RyOpcRegisterCfg(int16_t number, const char *directory) {
         ++slot->count;
         return slot->handle;
     }
-    try {
-        // The directory is used as given: it ends with its own separator.
-        std::string path = directory ? directory : "";
-        char name[kOpcFileNameSize];
-        FormatFileName(number, name);
-        path += name;
-        if (path.size() > kMaxPath) return nullptr;  // refused; the slot stays as it was
-        // The slot takes the number even when the file does not open, so a
-        // later registration of that number finds it again.
-        RyIniHandle *ini = RyIniOpen2(path.c_str(), 1);
-        slot->used = true;
-        slot->number = number;
-        slot->handle = ini;
-        if (!ini) return nullptr;
-        const std::string style = IniGetString(ini, "Format", "Style");
-        ini->style = style.empty() ? 0 : static_cast<uint16_t>(ParseDecimal(style));
-        ++slot->count;
-        return ini;
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
+    // The directory is used as given: it ends with its own separator.
+    std::string path = directory ? directory : "";
+    char name[kOpcFileNameSize];
+    FormatFileName(number, name);
+    path += name;
+    if (path.size() > kMaxPath) return nullptr;  // refused; the slot stays as it was
+    // The slot takes the number even when the file does not open, so a later
+    // registration of that number finds it again.
+    RyIniHandle *ini = IniOpen(path.c_str(), 1);
+    slot->used = true;
+    slot->number = number;
+    slot->handle = ini;
+    if (!ini) return nullptr;
+    // From here on the handle is the slot's: a failure below leaves it
+    // registered without a count, so the next registration reuses it.
+    const std::string style = IniGetString(ini, "Format", "Style");
+    ini->style = style.empty() ? 0 : static_cast<uint16_t>(ParseDecimal(style));
+    ++slot->count;
+    return ini;
 }
 
-RYAPI int32_t RyOpcUnregisterCfg(RyIniHandle *ini) {
-    if (!ini) return 0;
+bool OpcUnregister(RyIniHandle *ini) {
+    if (!ini) return false;
     for (OpcSlot &slot : g_slots) {
         if (slot.handle != ini) continue;
-        if (--slot.count > 0) return 1;
-        return RyIniClose(ini);  // clears the slot's handle
+        if (--slot.count > 0) return true;
+        return IniClose(ini);  // clears the slot's handle
     }
-    return 0;
+    return false;
 }
 
-RYAPI void RyOpcGetSpinControlLimits(RyIniHandle *ini, int16_t id, int32_t *low, int32_t *high,
-                                     int32_t *step) {
+void OpcSpinLimits(RyIniHandle *ini, int16_t id, int32_t *low, int32_t *high, int32_t *step) {
     if (!IniIsOpen(ini)) return;
-    try {
-        const std::string text = IniGetString(ini, "Spin Limits", ControlKey(ini, id, 0).c_str());
-        if (low) *low = 0;
-        if (high) *high = 0;
-        if (text.empty()) return;
-        const std::vector<std::string> items = SplitItems(text, ";");
-        auto item = [&](size_t i) { return i < items.size() ? ToInt32(ParseDecimal(items[i])) : 0; };
-        int32_t first = item(0);
-        if (low) *low = first;
-        if (first != -1) {
-            if (high) *high = item(1);
-            if (step) *step = item(2);
-        } else if (step) {
-            *step = item(1);
-        }
-    } catch (const std::bad_alloc &) {
+    const std::string text = IniGetString(ini, "Spin Limits", ControlKey(ini, id, 0).c_str());
+    if (low) *low = 0;
+    if (high) *high = 0;
+    if (text.empty()) return;
+    const std::vector<std::string> items = SplitItems(text, ";");
+    auto item = [&](size_t i) { return i < items.size() ? ToInt32(ParseDecimal(items[i])) : 0; };
+    int32_t first = item(0);
+    if (low) *low = first;
+    if (first != -1) {
+        if (high) *high = item(1);
+        if (step) *step = item(2);
+    } else if (step) {
+        *step = item(1);
     }
 }
 
-RYAPI int16_t RyOpcGetTextListing(RyIniHandle *ini, int16_t id, int16_t sub, uint16_t *values,
-                                  int16_t size) {
-    try {
-        const std::string text = IniGetString(ini, "Combos", ControlKey(ini, id, sub).c_str());
-        if (text.empty()) return -2;
-        const std::vector<std::string> items = SplitItems(text, ";");
-        const uint64_t needed = 2 * static_cast<uint64_t>(items.size());
-        if (needed > static_cast<uint64_t>(INT16_MAX)) return -2;
-        if (!values) return static_cast<int16_t>(needed);
-        for (size_t i = 0; i < items.size() && 2 * (static_cast<int64_t>(i) + 1) <= size; ++i)
-            StoreU16(values + i, static_cast<uint16_t>(ParseDecimal(items[i])));
-        if (static_cast<int64_t>(needed) <= size) return static_cast<int16_t>(items.size());
-        if (size >= 2) StoreU16(values, static_cast<uint16_t>(needed));
-        return -1;
-    } catch (const std::bad_alloc &) {
-        return -3;
-    }
+int16_t OpcTextListing(RyIniHandle *ini, int16_t id, int16_t sub, uint16_t *values, int16_t size) {
+    const std::string text = IniGetString(ini, "Combos", ControlKey(ini, id, sub).c_str());
+    if (text.empty()) return opc::kUnusable;
+    const std::vector<std::string> items = SplitItems(text, ";");
+    const uint64_t needed = 2 * static_cast<uint64_t>(items.size());
+    if (needed > static_cast<uint64_t>(INT16_MAX)) return opc::kUnusable;
+    if (!values) return static_cast<int16_t>(needed);
+    for (size_t i = 0; i < items.size() && 2 * (static_cast<int64_t>(i) + 1) <= size; ++i)
+        StoreU16(values + i, static_cast<uint16_t>(ParseDecimal(items[i])));
+    if (static_cast<int64_t>(needed) <= size) return static_cast<int16_t>(items.size());
+    if (size >= 2) StoreU16(values, static_cast<uint16_t>(needed));
+    return opc::kTooSmall;
 }
 
-RYAPI int16_t RyOpcGetMaxEditLength(RyIniHandle *ini, int16_t id) {
-    try {
-        const std::string text =
-            IniGetString(ini, "Edit Lengths", ControlKey(ini, id, 0).c_str(), "0");
-        return static_cast<int16_t>(ParseDecimal(text));
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
+int16_t OpcMaxEditLength(RyIniHandle *ini, int16_t id) {
+    const std::string text = IniGetString(ini, "Edit Lengths", ControlKey(ini, id, 0).c_str(), "0");
+    return static_cast<int16_t>(ParseDecimal(text));
 }
 
-RYAPI int16_t RyOpcGetPageDefaults(RyIniHandle *ini, int16_t page, OpcControlDefault *entries,
-                                   int16_t size) {
-    try {
-        const std::string dialog = DialogSection(ini, page);
-        if (dialog.empty()) return -2;
-        const int32_t n = CheckedCount(IniGetString(ini, dialog.c_str(), "NumCtrls"), 8);
-        if (n < 0) return -2;
-        if (!entries) return static_cast<int16_t>(8 * n);
-        if (size < 8 * n) {
-            // The size needed goes into the first entry's control ID, when
-            // the array holds that much.
-            if (size >= 2) StoreU16(&entries[0], static_cast<uint16_t>(8 * n));
-            return -1;
-        }
-        const std::vector<std::string> items =
-            SplitItems(IniGetString(ini, dialog.c_str(), "Defaults"), ";");
-        size_t next = 0;
-        for (int32_t i = 0; i < n && next < items.size(); ++i) {
-            OpcControlDefault &entry = entries[i];
-            entry.controlId = ParseHex16(items[next++]);
-            if (next < items.size()) entry.value = ToInt32(ParseDecimal(items[next++]));
-        }
-        return static_cast<int16_t>(n);
-    } catch (const std::bad_alloc &) {
-        return -2;
+int16_t OpcPageDefaults(RyIniHandle *ini, int16_t page, OpcControlDefault *entries, int16_t size) {
+    const std::string dialog = DialogSection(ini, page);
+    if (dialog.empty()) return opc::kUnusable;
+    int32_t n = 0;
+    if (!CheckedCount(IniGetString(ini, dialog.c_str(), "NumCtrls"), 8, &n)) return opc::kUnusable;
+    if (!entries) return static_cast<int16_t>(8 * n);
+    if (size < 8 * n) {
+        // The size needed goes into the first entry's control ID, when the
+        // array holds that much.
+        if (size >= 2) StoreU16(&entries[0], static_cast<uint16_t>(8 * n));
+        return opc::kTooSmall;
     }
+    const std::vector<std::string> items =
+        SplitItems(IniGetString(ini, dialog.c_str(), "Defaults"), ";");
+    size_t next = 0;
+    for (int32_t i = 0; i < n && next < items.size(); ++i) {
+        OpcControlDefault &entry = entries[i];
+        entry.controlId = ParseHex16(items[next++]);
+        if (next < items.size()) entry.value = ToInt32(ParseDecimal(items[next++]));
+    }
+    return static_cast<int16_t>(n);
 }
 
-RYAPI int16_t RyOpcGetPageOmVars(RyIniHandle *ini, int16_t page, uint8_t *bytes, int16_t size) {
-    try {
-        const std::string dialog = DialogSection(ini, page);
-        if (dialog.empty()) return -2;
-        const int32_t n = CheckedCount(IniGetString(ini, dialog.c_str(), "NumOMVAR"), 2);
-        if (n < 0) return -2;
-        if (!bytes) return static_cast<int16_t>(2 * n);
-        if (size < 2 * n) {
-            if (size >= 2) {
-                bytes[0] = static_cast<uint8_t>((2 * n) & 0xFF);
-                bytes[1] = static_cast<uint8_t>((2 * n) >> 8);
-            }
-            return -1;
+int16_t OpcPageOmVars(RyIniHandle *ini, int16_t page, uint8_t *bytes, int16_t size) {
+    const std::string dialog = DialogSection(ini, page);
+    if (dialog.empty()) return opc::kUnusable;
+    int32_t n = 0;
+    if (!CheckedCount(IniGetString(ini, dialog.c_str(), "NumOMVAR"), 2, &n)) return opc::kUnusable;
+    if (!bytes) return static_cast<int16_t>(2 * n);
+    if (size < 2 * n) {
+        if (size >= 2) {
+            bytes[0] = static_cast<uint8_t>((2 * n) & 0xFF);
+            bytes[1] = static_cast<uint8_t>((2 * n) >> 8);
         }
-        const std::vector<std::string> items =
-            SplitItems(IniGetString(ini, dialog.c_str(), "OMVAR"), " ");
-        int32_t stored = 0;
-        for (size_t i = 0; i < items.size() && stored < n; ++i, ++stored) {
-            uint16_t value = ParseHex16(items[i]);
-            bytes[2 * stored] = static_cast<uint8_t>(value >> 8);
-            bytes[2 * stored + 1] = static_cast<uint8_t>(value & 0xFF);
-        }
-        return static_cast<int16_t>(stored);
-    } catch (const std::bad_alloc &) {
-        return -2;
+        return opc::kTooSmall;
     }
+    const std::vector<std::string> items = SplitItems(IniGetString(ini, dialog.c_str(), "OMVAR"), " ");
+    int32_t stored = 0;
+    for (size_t i = 0; i < items.size() && stored < n; ++i, ++stored) {
+        uint16_t value = ParseHex16(items[i]);
+        bytes[2 * stored] = static_cast<uint8_t>(value >> 8);
+        bytes[2 * stored + 1] = static_cast<uint8_t>(value & 0xFF);
+    }
+    return static_cast<int16_t>(stored);
 }
 
-}  // extern "C"
+}  // namespace ry

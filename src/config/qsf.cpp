@@ -1,5 +1,6 @@
 // QSF files (RyQsfOpen, RyQsfClose, RyQsfGetVariables) and the variable
-// lists of their companion INI files (RyQsfIniGetSection).
+// lists of their companion INI files (RyQsfIniGetSection), exported in
+// config/api.cpp.
 //
 // A QSF file starts with a 74-byte header, numbers little-endian:
 //   0  "QS"                 signature
@@ -20,18 +21,25 @@
 // "%03dOPTIONAL" with NUMVARS (1 to 65535), NUMENTRIES and the lines
 // OMVARS1 ... OMVARS<NUMENTRIES> of hexadecimal variable numbers separated by
 // spaces.
+#include "config/qsf.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <memory>
 #include <unordered_set>
 
-#include "RyApi.h"
 #include "config/ini.h"
 #include "config/rawfile.h"
 #include "files/byte_view.h"
 
 struct RyQsfHandle {
+    RyQsfHandle() = default;
+    RyQsfHandle(const RyQsfHandle &) = delete;
+    RyQsfHandle &operator=(const RyQsfHandle &) = delete;
+    ~RyQsfHandle() {
+        if (file.descriptor >= 0) ry::RawClose(&file);
+    }
     ry::RawFileState file;
     uint8_t header[74] = {};
     uint64_t size = 0;
@@ -65,29 +73,24 @@ uint16_t HexItem(const std::string &item) {
     return value;
 }
 
-// Closes the file of a state that failed and gives the failure's code.
-RyResult Fail(RawFileState *state, RyResult code) {
-    if (state->descriptor >= 0) RawClose(state);
-    return code;
-}
+struct FreeBlock {
+    void operator()(void *block) const { std::free(block); }
+};
+using Block = std::unique_ptr<uint8_t, FreeBlock>;
 
 }  // namespace
 
-}  // namespace ry
-
-using namespace ry;
-
-extern "C" {
-
-RYAPI RyResult RyQsfOpen(const char *path, uint8_t kind, RyQsfHandle **handle) {
+RyResult QsfOpen(const char *path, uint8_t kind, RyQsfHandle **handle) {
     if (!handle) return RY_E_ARGUMENT;
     *handle = nullptr;
     if (!path) return RY_E_ARGUMENT;
-    RawFileState state;
+    // The handle owns the file from its open on, so every failure closes it.
+    auto qsf = std::make_unique<RyQsfHandle>();
+    RawFileState &state = qsf->file;
     if (!RawOpen(path, &state)) return RY_E_OPEN;
 
     uint8_t header[kQsfHeaderSize];
-    if (RawRead(header, sizeof header, &state) != sizeof header) return Fail(&state, RY_E_OPEN);
+    if (RawRead(header, sizeof header, &state) != sizeof header) return RY_E_OPEN;
     const ByteView view(header, sizeof header);
     uint8_t fileKind = 0, version = 0, reserved = 0;
     uint16_t storedSum = 0, records1 = 0;
@@ -98,40 +101,31 @@ RYAPI RyResult RyQsfOpen(const char *path, uint8_t kind, RyQsfHandle **handle) {
     view.u16le(48, &records1);
     // The kind is tested first: a file of another kind says so even when it
     // is not a QSF file at all.
-    if (fileKind != kind) return Fail(&state, RY_E_OTHER_KIND);
+    if (fileKind != kind) return RY_E_OTHER_KIND;
     if (records1 == 0 || header[0] != 'Q' || header[1] != 'S' || version > 1 || reserved != 0)
-        return Fail(&state, RY_E_WRONG_KIND);
+        return RY_E_WRONG_KIND;
 
     const uint16_t sum = WordChecksum(2, &state);
-    if (state.error) return Fail(&state, state.error);
-    if (sum != storedSum) return Fail(&state, RY_E_CHECKSUM);
+    if (state.error) return state.error;
+    if (sum != storedSum) return RY_E_CHECKSUM;
 
     const int64_t size = RawSeek(0, SEEK_END, &state);
-    if (size < 0) return Fail(&state, RY_E_OPEN);
+    if (size < 0) return RY_E_OPEN;
 
-    auto *qsf = new (std::nothrow) RyQsfHandle;
-    if (!qsf) return Fail(&state, RY_E_MEMORY);
-    try {
-        OpenQsfHandles().insert(qsf);
-    } catch (const std::bad_alloc &) {
-        delete qsf;
-        return Fail(&state, RY_E_MEMORY);
-    }
-    qsf->file = state;
     std::copy(header, header + sizeof header, qsf->header);
     qsf->size = static_cast<uint64_t>(size);
-    *handle = qsf;
+    OpenQsfHandles().insert(qsf.get());
+    *handle = qsf.release();
     return RY_OK;
 }
 
-RYAPI void RyQsfClose(RyQsfHandle *qsf) {
+void QsfClose(RyQsfHandle *qsf) {
     if (!QsfIsOpen(qsf)) return;
     OpenQsfHandles().erase(qsf);
-    RawClose(&qsf->file);
-    delete qsf;
+    delete qsf;  // closes the file
 }
 
-RYAPI RyResult RyQsfGetVariables(RyQsfHandle *qsf, int32_t table, uint8_t **block, uint16_t *count) {
+RyResult QsfVariables(RyQsfHandle *qsf, int32_t table, uint8_t **block, uint16_t *count) {
     if (block) *block = nullptr;
     if (count) *count = 0;
     if (!QsfIsOpen(qsf) || (table != 1 && table != 2) || !block || !count) return RY_E_ARGUMENT;
@@ -158,67 +152,54 @@ RYAPI RyResult RyQsfGetVariables(RyQsfHandle *qsf, int32_t table, uint8_t **bloc
     qsf->file.error = 0;
     if (RawSeek(static_cast<int64_t>(start), SEEK_SET, &qsf->file) < 0) return RY_E_SEEK;
     const size_t length = static_cast<size_t>(end - start);
-    auto *bytes = static_cast<uint8_t *>(std::malloc(length));
+    // Blocks handed to callers are malloc blocks (RyMemFree frees them).
+    Block bytes(static_cast<uint8_t *>(std::malloc(length)));
     if (!bytes) return RY_E_MEMORY;
-    const size_t got = RawRead(bytes, length, &qsf->file);
-    if (got != length) {
-        std::free(bytes);
-        return qsf->file.error == RY_E_READ ? RY_E_READ : RY_E_UNSUPPORTED_FILE;
-    }
-    *block = bytes;
+    const size_t got = RawRead(bytes.get(), length, &qsf->file);
+    if (got != length) return qsf->file.error == RY_E_READ ? RY_E_READ : RY_E_UNSUPPORTED_FILE;
+    *block = bytes.release();
     *count = records;
     return RY_OK;
 }
 
-RYAPI RyResult RyQsfIniGetSection(RyIniHandle *ini, int32_t list, uint8_t entry, uint16_t **block,
-                                  uint16_t *count) {
+RyResult QsfIniSection(RyIniHandle *ini, int32_t list, uint8_t entry, uint16_t **block,
+                       uint16_t *count) {
     if (block) *block = nullptr;
     if (count) *count = 0;
     if (!IniIsOpen(ini) || (list != 1 && list != 2) || !block || !count) return RY_E_ARGUMENT;
-    uint8_t *bytes = nullptr;
-    auto fail = [&](RyResult code) {
-        std::free(bytes);
-        *block = nullptr;
-        *count = 0;
-        return code;
-    };
-    try {
-        char section[16];
-        std::snprintf(section, sizeof section, "%03d%s", static_cast<int>(entry),
-                      list == 1 ? "REQUIRED" : "OPTIONAL");
-        std::string value;
-        if (RyResult r = IniLookup(ini, section, "NUMVARS", &value)) return fail(r);
-        const int64_t n = ParseDecimal(value);
-        if (n <= 0 || n > UINT16_MAX) return fail(RY_E_UNSUPPORTED_FILE);
-        if (RyResult r = IniLookup(ini, section, "NUMENTRIES", &value)) return fail(r);
-        const int64_t lines = ParseDecimal(value);
-        if (lines <= 0) return fail(RY_E_UNSUPPORTED_FILE);
+    char section[16];
+    std::snprintf(section, sizeof section, "%03d%s", static_cast<int>(entry),
+                  list == 1 ? "REQUIRED" : "OPTIONAL");
+    std::string value;
+    if (RyResult r = IniLookup(ini, section, "NUMVARS", &value)) return r;
+    const int64_t n = ParseDecimal(value);
+    if (n <= 0 || n > UINT16_MAX) return RY_E_UNSUPPORTED_FILE;
+    if (RyResult r = IniLookup(ini, section, "NUMENTRIES", &value)) return r;
+    const int64_t lines = ParseDecimal(value);
+    if (lines <= 0) return RY_E_UNSUPPORTED_FILE;
 
-        bytes = static_cast<uint8_t *>(std::malloc(2 * static_cast<size_t>(n)));
-        if (!bytes) return fail(RY_E_MEMORY);
-        *block = reinterpret_cast<uint16_t *>(bytes);
-        *count = static_cast<uint16_t>(n);
-
-        int64_t stored = 0;
-        for (int64_t line = 1; line <= lines; ++line) {
-            char key[32];
-            std::snprintf(key, sizeof key, "OMVARS%lld", static_cast<long long>(line));
-            // A missing line reads as empty, which no list may be.
-            if (IniLookup(ini, section, key, &value) != RY_OK || value.empty())
-                return fail(RY_E_UNSUPPORTED_FILE);
-            for (const std::string &item : SplitItems(value, " ")) {
-                if (stored == n) return fail(RY_E_UNSUPPORTED_FILE);
-                const uint16_t number = HexItem(item);
-                bytes[2 * stored] = static_cast<uint8_t>(number >> 8);
-                bytes[2 * stored + 1] = static_cast<uint8_t>(number & 0xFF);
-                ++stored;
-            }
+    // Blocks handed to callers are malloc blocks (RyMemFree frees them).
+    Block bytes(static_cast<uint8_t *>(std::malloc(2 * static_cast<size_t>(n))));
+    if (!bytes) return RY_E_MEMORY;
+    int64_t stored = 0;
+    for (int64_t line = 1; line <= lines; ++line) {
+        char key[32];
+        std::snprintf(key, sizeof key, "OMVARS%lld", static_cast<long long>(line));
+        // A missing line reads as empty, which no list may be.
+        if (IniLookup(ini, section, key, &value) != RY_OK || value.empty())
+            return RY_E_UNSUPPORTED_FILE;
+        for (const std::string &item : SplitItems(value, " ")) {
+            if (stored == n) return RY_E_UNSUPPORTED_FILE;
+            const uint16_t number = HexItem(item);
+            bytes.get()[2 * stored] = static_cast<uint8_t>(number >> 8);
+            bytes.get()[2 * stored + 1] = static_cast<uint8_t>(number & 0xFF);
+            ++stored;
         }
-        if (stored < n) return fail(RY_E_UNSUPPORTED_FILE);
-        return RY_OK;
-    } catch (const std::bad_alloc &) {
-        return fail(RY_E_MEMORY);
     }
+    if (stored < n) return RY_E_UNSUPPORTED_FILE;
+    *block = reinterpret_cast<uint16_t *>(bytes.release());
+    *count = static_cast<uint16_t>(n);
+    return RY_OK;
 }
 
-}  // extern "C"
+}  // namespace ry

@@ -1,10 +1,11 @@
-// The exported file utilities and path texts.
+// The file utilities and path texts (exported in files/api.cpp).
+#include "files/fileutil.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "RyApi.h"
 #include "files/paths.h"
 #include "platform/platform.h"
 
@@ -54,12 +55,7 @@ char *CopyPart(char *target, const char *path, bool directoryPart) {
 // 2047 bytes; the callback may rewrite each in its 2048-byte buffer.
 RyResult ModifyLines(os::File &in, os::File &out, int32_t value, RyLineCallback callback) {
     constexpr size_t kLineBuffer = 2048;
-    std::vector<char> buffer;
-    try {
-        buffer.resize(kLineBuffer);
-    } catch (const std::bad_alloc &) {
-        return RY_E_MEMORY;
-    }
+    std::vector<char> buffer(kLineBuffer);
     std::string line;
     while (in.ReadLine(&line, kLineBuffer - 1)) {
         std::memcpy(buffer.data(), line.data(), line.size());
@@ -78,17 +74,8 @@ RyResult ModifyLines(os::File &in, os::File &out, int32_t value, RyLineCallback 
 }
 
 }  // namespace
-}  // namespace ry
 
-using namespace ry;
-
-extern "C" {
-
-RYAPI int32_t RyFilExists(const char *path) {
-    return FileExists(path) ? 1 : 0;
-}
-
-RYAPI uint32_t RyFilQuerySize(const char *path) {
+uint32_t QueryFileSize(const char *path) {
     if (!path || !*path) return 0;
     const std::string text = path;
     if (text.find_first_of("*?", FileNamePart(text)) == std::string::npos) {
@@ -103,15 +90,15 @@ RYAPI uint32_t RyFilQuerySize(const char *path) {
     return entries.front().size > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(entries.front().size);
 }
 
-RYAPI RyResult RyFilCopy(const char *source, const char *target) {
+RyResult CopyFileOver(const char *source, const char *target) {
     if (!source || !target || !*source || !*target) return RY_E_ARGUMENT;
     if (std::strlen(source) > kMaxPath || std::strlen(target) > kMaxPath) return RY_E_UNSUPPORTED_FILE;
     return MapCopyError(os::CopyFile(source, target));
 }
 
-RYAPI RyResult RyFilBackup(const char *source, char *backupName) {
+RyResult BackupFile(const char *source, char *backupName) {
     if (!source || !backupName) return RY_E_ARGUMENT;
-    if (!RyFilExists(source)) return RY_E_UNSUPPORTED_FILE;
+    if (!FileExists(source)) return RY_E_UNSUPPORTED_FILE;
     const std::string text = source;
     const size_t namePart = FileNamePart(text);
     std::string stem = text.substr(namePart);
@@ -131,7 +118,7 @@ RYAPI RyResult RyFilBackup(const char *source, char *backupName) {
     return RY_E_LIMIT;
 }
 
-RYAPI RyResult RyFilModify(const char *path, int32_t value, RyLineCallback callback) {
+RyResult ModifyFile(const char *path, int32_t value, RyLineCallback callback) {
     if (!path || !*path || !callback) return RY_E_ARGUMENT;
     if (std::strlen(path) > kMaxPath) return RY_E_ARGUMENT;
     os::File in;
@@ -145,7 +132,7 @@ RYAPI RyResult RyFilModify(const char *path, int32_t value, RyLineCallback callb
     return MapCopyError(out.Commit());
 }
 
-RYAPI RyResult RyFilMakePath(const char *path, char *createdNames) {
+RyResult MakePath(const char *path, char *createdNames) {
     if (createdNames) createdNames[0] = 0;
     if (!path || !*path) return RY_OK;
     const std::string text = path;
@@ -193,8 +180,8 @@ RYAPI RyResult RyFilMakePath(const char *path, char *createdNames) {
     return RY_OK;
 }
 
-RYAPI char *RyStrCpyFile(char *target, const char *path) { return CopyPart(target, path, false); }
+char *CopyFileNamePart(char *target, const char *path) { return CopyPart(target, path, false); }
 
-RYAPI char *RyStrCpyPath(char *target, const char *path) { return CopyPart(target, path, true); }
+char *CopyDirectoryPart(char *target, const char *path) { return CopyPart(target, path, true); }
 
-}  // extern "C"
+}  // namespace ry

@@ -1,4 +1,5 @@
-// RyZipExplode: extraction of ZIP archives into the current directory.
+// Extraction of ZIP archives into the current directory (RyZipExplode,
+// exported in zip/api.cpp).
 //
 // The archive is mapped whole and read through ByteViews.  The central
 // directory is taken in blocks of 64 entries: each block's compressed sizes
@@ -25,6 +26,7 @@
 #include "platform/platform.h"
 #include "zip/archive.h"
 #include "zip/decoders.h"
+#include "zip/extract.h"
 #include "zip/names.h"
 
 namespace ry::zip {
@@ -288,52 +290,48 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
 
 bool g_running = false;  // one extraction at a time
 
+// Marks the extraction as running and releases the decoders' memory when
+// it ends, however it ends.
+class RunningExtraction {
+public:
+    RunningExtraction() { g_running = true; }
+    ~RunningExtraction() {
+        ReleaseInflateMemory();
+        g_running = false;
+    }
+    RunningExtraction(const RunningExtraction &) = delete;
+    RunningExtraction &operator=(const RunningExtraction &) = delete;
+};
+
 }  // namespace
 
-}  // namespace ry::zip
-
-extern "C" {
-
-RYAPI RyResult RyZipExplode(const char *archive, const char *pattern, RyZipProgress progress) {
-    using namespace ry;
+RyResult Explode(const char *archive, const char *pattern, RyZipProgress progress) {
     if (!archive) return RY_E_ARGUMENT;
     const size_t length = std::strlen(archive);
     if (length == 0 || length > kMaxPath) return RY_E_ARGUMENT;
     if (pattern && std::strlen(pattern) > kMaxPath) return RY_E_ARGUMENT;
     // A progress callback that starts another extraction would share the
     // running one's state.
-    if (zip::g_running) return RY_E_OTHER;
+    if (g_running) return RY_E_OTHER;
 
-    zip::g_running = true;
-    RyResult result;
-    try {
-        const std::string selection = pattern ? pattern : "";
-        std::string path = archive;
-        os::FileStatus status;
-        if (!os::Stat(path, &status) || status.isDirectory) {
-            path += ".zip";
-            if (path.size() > kMaxPath || !os::Stat(path, &status) || status.isDirectory)
-                result = RY_E_NOT_FOUND;
-            else
-                result = zip::ExtractArchive(path, selection, progress);
-        } else {
-            result = zip::ExtractArchive(path, selection, progress);
-        }
-    } catch (const std::bad_alloc &) {
-        result = RY_E_MEMORY;
+    RunningExtraction running;
+    const std::string selection = pattern ? pattern : "";
+    std::string path = archive;
+    os::FileStatus status;
+    if (!os::Stat(path, &status) || status.isDirectory) {
+        path += ".zip";
+        if (path.size() > kMaxPath || !os::Stat(path, &status) || status.isDirectory)
+            return RY_E_NOT_FOUND;
     }
-    zip::ReleaseInflateMemory();
-    zip::g_running = false;
-    return result;
+    return ExtractArchive(path, selection, progress);
 }
 
-RYAPI RyResult RyZipImplode(const char *archive, const char *names, RyZipProgress progress) {
-    (void)progress;
+RyResult Implode(const char *archive, const char *names) {
     if (!archive) return RY_E_ARGUMENT;
     const size_t length = std::strlen(archive);
-    if (length == 0 || length > ry::kMaxPath) return RY_E_ARGUMENT;
-    if (names && std::strlen(names) > ry::kMaxPath) return RY_E_ARGUMENT;
+    if (length == 0 || length > kMaxPath) return RY_E_ARGUMENT;
+    if (names && std::strlen(names) > kMaxPath) return RY_E_ARGUMENT;
     return RY_E_NOT_SUPPORTED;
 }
 
-}  // extern "C"
+}  // namespace ry::zip
