@@ -10,7 +10,7 @@
 // - everything else (comments, empty lines, other text) never matches.
 //
 // Loading trims trailing line feeds and spaces from every line and the
-// spaces between a key and its "="; in read mode (1) it also drops comment
+// spaces between a key and its "="; in read mode (RY_INI_READ) it also drops comment
 // lines (";") and empty lines.  Lines are kept whole, whatever their length.
 //
 // Texts that callers write are refused when they could change the file's
@@ -121,7 +121,7 @@ void AddLoadedLine(RyIniHandle *ini, std::string line, int32_t mode) {
             size_t keyEnd = eq;
             while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
             if (keyEnd != eq) line.erase(keyEnd, eq - keyEnd);
-        } else if (mode == 1 && (line.empty() || line[0] == ';')) {
+        } else if (mode == RY_INI_READ && (line.empty() || line[0] == ';')) {
             return;
         }
     }
@@ -195,10 +195,10 @@ std::vector<std::string> SplitItems(const std::string &text, const char *delimit
 RyIniHandle *IniOpen(const char *path, int32_t mode) {
     const char *fileMode;
     switch (mode) {
-    case 1: fileMode = "r"; break;
-    case 7: fileMode = "r+"; break;
-    case 8: fileMode = "w+"; break;
-    case 9: fileMode = "a+"; break;
+    case RY_INI_READ: fileMode = "r"; break;
+    case RY_INI_READ_WRITE: fileMode = "r+"; break;
+    case RY_INI_EMPTY: fileMode = "w+"; break;
+    case RY_INI_APPEND: fileMode = "a+"; break;
     default: return nullptr;
     }
     // Refused before anything is opened, so mode 8 never empties a file for
@@ -218,7 +218,7 @@ RyIniHandle *IniOpen(const char *path, int32_t mode) {
     ini->cursor = ini->lines.end();
     ini->path = path;
     ini->hostPath = file.path();
-    if (mode == 1) ini->flags = kIniReadMode;
+    if (mode == RY_INI_READ) ini->flags = kIniReadMode;
     ini->lines.emplace_back();
     std::string line;
     while (file.ReadLine(&line)) AddLoadedLine(ini.get(), std::move(line), mode);
@@ -229,7 +229,7 @@ RyIniHandle *IniOpen(const char *path, int32_t mode) {
 }
 
 RyIniHandle *IniOpenForReading(const char *path) {
-    OwnedHandle ini(IniOpen(path, 1));
+    OwnedHandle ini(IniOpen(path, RY_INI_READ));
     if (!ini || ini->lines.size() < 2) return nullptr;
     return ini.release();
 }

@@ -39,12 +39,12 @@ constexpr uint32_t kIniReadMode = 0x2;
 // The engine's operations behind RyIniOpen2 ... RyIniDelete.  Absent or
 // closed handles are refused by every one of them.
 
-// RyIniOpen2: mode 1 (read), 7 (read and write), 8 (emptied at once) or 9
-// (created when missing); null for any other mode, a path that is absent,
+// RyIniOpen2: mode RY_INI_READ, RY_INI_READ_WRITE, RY_INI_EMPTY (emptied at
+// once) or RY_INI_APPEND (created when missing); null for any other mode, a path that is absent,
 // empty or longer than 260 characters, a file that is not regular or does
 // not open, or a load that stopped at a read error.
 RyIniHandle *IniOpen(const char *path, int32_t mode);
-// RyIniOpen: IniOpen in mode 1, and null for a file without a kept line.
+// RyIniOpen: IniOpen in mode RY_INI_READ, and null for a file without a kept line.
 RyIniHandle *IniOpenForReading(const char *path);
 // RyIniClose: rewrites a changed file, then releases the handle on every
 // path; false when the rewrite failed or the handle was not open.

@@ -148,7 +148,7 @@ RyIniHandle *OpcRegister(int16_t number, const char *directory) {
     if (path.size() > kMaxPath) return nullptr;  // refused; the slot stays as it was
     // The slot takes the number even when the file does not open, so a later
     // registration of that number finds it again.
-    RyIniHandle *ini = IniOpen(path.c_str(), 1);
+    RyIniHandle *ini = IniOpen(path.c_str(), RY_INI_READ);
     slot->used = true;
     slot->number = number;
     slot->handle = ini;
