@@ -59,13 +59,13 @@ TEST(Validate, PclMacros) {
         Validated v = Validate(c.bytes, 5, Info(0, "KEEP", 3));
         EXPECT_EQ(v.result, c.result);
         if (c.result == 0) {
-            EXPECT_EQ(v.options.resourceId, c.id);
-            EXPECT_EQ(v.info.foundId, c.id);
-            EXPECT_EQ(v.info.device, 3) << "the device is the caller's";
+            EXPECT_EQ(+v.options.resourceId, c.id);
+            EXPECT_EQ(+v.info.foundId, c.id);
+            EXPECT_EQ(+v.info.device, 3) << "the device is the caller's";
             EXPECT_STREQ(v.info.name, "KEEP");
         } else {
-            EXPECT_EQ(v.options.resourceId, 4242) << "nothing written back";
-            EXPECT_EQ(v.info.foundId, 0);
+            EXPECT_EQ(+v.options.resourceId, 4242) << "nothing written back";
+            EXPECT_EQ(+v.info.foundId, 0);
         }
     }
 }
@@ -76,11 +76,11 @@ TEST(Validate, FilteredCopyIsExamined) {
     EXPECT_EQ(Validate(file, 5).result, 29u);
     Validated v = Validate(file, 5, Info(0x02));
     EXPECT_EQ(v.result, 0u);
-    EXPECT_EQ(v.info.foundId, 9);
+    EXPECT_EQ(+v.info.foundId, 9);
     // The caller's own mask: 0x800 drops the start command itself.
     v = Validate(file, 5, Info(0x08, "", 1, 0, 0x801));
     EXPECT_EQ(v.result, 29u);
-    EXPECT_EQ(v.info.flags, 0x0Au) << "0x08 sets 0x02 whatever the result";
+    EXPECT_EQ(+v.info.flags, 0x0Au) << "0x08 sets 0x02 whatever the result";
     v = Validate(file, 5, Info(0x08, "", 1, 0, 0x001));
     EXPECT_EQ(v.result, 0u);
     // A value the filter refuses makes the file not a macro.
@@ -121,13 +121,13 @@ TEST(Validate, PostScriptStorageHeaders) {
         Validated v = Validate(c.bytes, 3, Info(0, "OLD", 4));
         EXPECT_EQ(v.result, c.result);
         if (c.result == 0) {
-            EXPECT_EQ(v.info.device, c.device);
+            EXPECT_EQ(+v.info.device, c.device);
             EXPECT_STREQ(v.info.name, c.found);
-            EXPECT_EQ(v.info.flags, c.flags);
-            EXPECT_EQ(v.info.foundId, 4242) << "the options' own ID";
+            EXPECT_EQ(+v.info.flags, c.flags);
+            EXPECT_EQ(+v.info.foundId, 4242) << "the options' own ID";
         } else {
             EXPECT_STREQ(v.info.name, "OLD");
-            EXPECT_EQ(v.info.device, 4);
+            EXPECT_EQ(+v.info.device, 4);
         }
     }
 }
@@ -156,7 +156,7 @@ TEST(Validate, PostScriptCommentLine) {
         EXPECT_EQ(v.result, c.result);
         if (c.result == 0) {
             EXPECT_STREQ(v.info.name, c.found);
-            EXPECT_EQ(v.info.device, 2);
+            EXPECT_EQ(+v.info.device, 2);
         }
     }
 }
