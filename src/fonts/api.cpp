@@ -3,6 +3,7 @@
 #include "RyApi.h"
 #include "files/boundary.h"
 #include "fonts/queryinfo.h"
+#include "fonts/convert.h"
 
 extern "C" {
 
@@ -15,9 +16,9 @@ RYAPI RyResult RyFonDownload(const char *, const char *, RyJobOptions *, int32_t
     return ry::GuardedResult([] { return RY_E_NOT_SUPPORTED; });
 }
 
-// Not built yet.
-RYAPI RyResult RyFonConvert(const char *, const char *, RyFontInfo *, int32_t, int32_t) {
-    return ry::GuardedResult([] { return RY_E_NOT_SUPPORTED; });
+RYAPI RyResult RyFonConvert(const char *source, const char *target, RyFontInfo *fontInfo,
+                            int32_t fontType, int32_t mode) {
+    return ry::GuardedResult([&] { return ry::ConvertFont(source, target, fontInfo, fontType, mode); });
 }
 
 }  // extern "C"

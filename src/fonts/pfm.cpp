@@ -24,6 +24,7 @@
 #include "files/paths.h"
 #include "fonts/afm.h"
 #include "fonts/format.h"
+#include "fonts/output_file.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -399,11 +400,7 @@ uint32_t ConvertPfmToAfm(const std::string &source, const std::string &target) {
     } catch (const std::bad_alloc &) {
         return RY_E_MEMORY;
     }
-    os::File file;
-    if (!file.Open(output, "w")) return RY_E_OPEN;
-    bool written = file.Write(text.data(), text.size()) == text.size();
-    bool closed = file.Close();
-    return written && closed ? RY_OK : RY_E_WRITE;
+    return WriteOutputFile(output, text.data(), text.size(), OutputMode::kText);
 }
 
 namespace {

@@ -46,7 +46,8 @@ uint32_t PfmToAfmText(const ByteView &file, std::string *afm);
 
 // Converts the PFM file `source` into the AFM file `target` (written in text
 // mode, so lines end in CR LF on disk); an empty target is the source with
-// extension AFM.  Results: 0; 1 no usable target name; 27 the PFM file
+// extension AFM.  The text goes through WriteOutputFile, so a failure leaves
+// no file under the target name.  Results: 0; 1 no usable target name; 27 the PFM file
 // cannot be read or is not accepted; 3 the AFM file cannot be created; 7 a
 // write failed.
 uint32_t ConvertPfmToAfm(const std::string &source, const std::string &target);

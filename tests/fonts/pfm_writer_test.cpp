@@ -372,12 +372,16 @@ TEST(PfmFile, SourceThatIsNoRegularFile) {
 TEST(PfmFile, WriteFailuresGiveSeven) {
     rytest::TempDir dir;
     rytest::WriteFile(dir / "good.pfm", SampleFont().Build());
-    for (ry::os::FaultPoint point : {ry::os::FaultPoint::Write, ry::os::FaultPoint::Close}) {
+    // The text goes to a temporary file beside the target (named after it),
+    // renamed into place only when written whole.
+    for (ry::os::FaultPoint point : {ry::os::FaultPoint::Write, ry::os::FaultPoint::Flush,
+                                     ry::os::FaultPoint::Close, ry::os::FaultPoint::Rename}) {
         ry::os::SetFaultHook([point](ry::os::FaultPoint p, const std::string &path) {
-            return p == point && path.size() >= 4 && path.substr(path.size() - 4) == ".afm";
+            return p == point && path.find("out.afm") != std::string::npos;
         });
         EXPECT_EQ(ry::ConvertPfmToAfm(dir / "good.pfm", dir / "out.afm"), 7u);
         ry::os::SetFaultHook(nullptr);
+        EXPECT_EQ(rytest::ListDir(dir.path()), std::vector<std::string>{"good.pfm"});
     }
     // A failing read of the PFM file is an unusable PFM file.
     ry::os::SetFaultHook([](ry::os::FaultPoint p, const std::string &) {

@@ -1,0 +1,95 @@
+// RyFonConvert's dispatcher and the AFM/INF to PFM conversions.
+//
+// Every conversion gets its final output name from here.  Names are formed
+// whole or refused: a directory target joined with a long file name, or a
+// source whose extension cannot be replaced within kMaxPath characters,
+// gives RY_E_ARGUMENT rather than a name cut into another path.  Each file is
+// written through an AtomicFile, so a failure leaves the old target whole.
+#include "fonts/convert.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "files/paths.h"
+#include "fonts/afm.h"
+#include "fonts/pfm.h"
+#include "fonts/pfm_writer.h"
+#include "platform/platform.h"
+
+namespace ry {
+namespace {
+
+// The average-width method of the first file of modes 1 and 2: the plain
+// mean of all 256 widths; the PSM file of mode 2 takes the weighted one.
+constexpr int kPlainAverage = 3;
+constexpr int kWeightedAverage = 2;
+
+// A name that fits, or "".
+std::string Fitting(std::string name) { return name.size() <= kMaxPath ? name : std::string(); }
+
+// Opens a metrics file for reading as text.  Only a regular file: opening a
+// FIFO would wait for a writer, a device could be read without end.
+bool OpenText(const std::string &path, os::File *file) {
+    os::FileStatus status;
+    return os::Stat(path, &status) && status.isRegular && file->Open(path, "r");
+}
+
+}  // namespace
+
+std::string ConversionTarget(int32_t mode, const std::string &source, const std::string &target) {
+    static const char *const kExtensions[] = {"", "PFM", "PFM", "AFM", "PBM", "PFM", "PFM"};
+    if (mode < 1 || mode > 6) return "";
+    if (target.empty()) return ReplaceExtension(source, kExtensions[mode]);
+    if (mode == 1 && target.find('.') == std::string::npos) {
+        const std::string name = ReplaceExtension(ToUpperAscii(source.substr(FileNamePart(source))), "PFM");
+        if (name.empty()) return "";
+        return Fitting(JoinPath(target, name));
+    }
+    return Fitting(target);
+}
+
+RyResult ConvertAfmToPfm(const std::string &source, const std::string &pfm, const std::string &psm) {
+    const std::string inf = ReplaceExtension(source, "INF");
+    if (inf.empty()) return RY_E_ARGUMENT;
+    if (!FileExists(inf.c_str())) return RY_E_NOT_FOUND;
+    os::File afmFile, infFile;
+    if (!OpenText(source, &afmFile) || !OpenText(inf, &infFile)) return RY_E_OPEN;
+    std::unique_ptr<RyFontMetrics> metrics(new (std::nothrow) RyFontMetrics);
+    if (!metrics) return RY_E_MEMORY;
+    if (RyResult r = ParseFontMetrics(&afmFile, &infFile, metrics.get(), kPlainAverage)) return r;
+    if (RyResult r = WritePfm(*metrics, pfm, PfmForm::kPostScript)) return r;
+    if (psm.empty()) return RY_OK;
+    ComputeAverageWidth(metrics.get(), kWeightedAverage);
+    return WritePfm(*metrics, psm, PfmForm::kPsm);
+}
+
+RyResult ConvertFont(const char *source, const char *target, RyFontInfo *fontInfo, int32_t fontType,
+                     int32_t mode) {
+    if (!source || strnlen(source, kMaxPath + 1) > kMaxPath) return RY_E_ARGUMENT;
+    if (!FileExists(source)) return RY_E_NOT_FOUND;
+    if (mode < 1 || mode > 6) return RY_E_ARGUMENT;
+    if (mode == 6 && !fontInfo) return RY_E_ARGUMENT;
+    const std::string from = source;
+    const std::string to = target ? target : "";
+    if (mode == 2) {
+        // Both names come from the target, or from the source without one;
+        // both are formed before anything is written.
+        const std::string &base = to.empty() ? from : to;
+        const std::string pfm = ReplaceExtension(base, "PFM");
+        const std::string psm = ReplaceExtension(base, "PSM");
+        if (pfm.empty() || psm.empty()) return RY_E_ARGUMENT;
+        return ConvertAfmToPfm(from, pfm, psm);
+    }
+    const std::string output = ConversionTarget(mode, from, to);
+    if (output.empty()) return RY_E_ARGUMENT;
+    switch (mode) {
+        case 1: return ConvertAfmToPfm(from, output, "");
+        case 3: return ConvertPfmToAfm(from, output);
+        case 4: return ConvertPrinterFontToPbm(from, output);
+        case 5: return ConvertSoftFontToPfm(from, output);
+        default: return ConvertTfmToPfm(output, fontInfo, fontType);
+    }
+}
+
+}  // namespace ry
