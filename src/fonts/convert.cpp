@@ -35,6 +35,22 @@ bool OpenText(const std::string &path, os::File *file) {
     return os::Stat(path, &status) && status.isRegular && file->Open(path, "r");
 }
 
+// The reader marks codes that received no metrics with width -1 and lends
+// them the bullet's metrics; a font without a bullet (symbol and pi fonts
+// often have none) leaves them at -1, which a PFM width table would carry as
+// 65535 units and the average width as a sum wrapped below zero.  Such codes
+// are given width 0, and the average is taken again.
+void ClearUnsetWidths(RyFontMetrics *m) {
+    bool cleared = false;
+    for (RyCharMetrics &c : m->chars) {
+        if (c.width == -1) {
+            c.width = 0;
+            cleared = true;
+        }
+    }
+    if (cleared) ComputeAverageWidth(m, kPlainAverage);
+}
+
 }  // namespace
 
 std::string ConversionTarget(int32_t mode, const std::string &source, const std::string &target) {
@@ -58,6 +74,7 @@ RyResult ConvertAfmToPfm(const std::string &source, const std::string &pfm, cons
     std::unique_ptr<RyFontMetrics> metrics(new (std::nothrow) RyFontMetrics);
     if (!metrics) return RY_E_MEMORY;
     if (RyResult r = ParseFontMetrics(&afmFile, &infFile, metrics.get(), kPlainAverage)) return r;
+    ClearUnsetWidths(metrics.get());
     if (RyResult r = WritePfm(*metrics, pfm, PfmForm::kPostScript)) return r;
     if (psm.empty()) return RY_OK;
     ComputeAverageWidth(metrics.get(), kWeightedAverage);
