@@ -1,8 +1,6 @@
 #include "xio_config.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "xio_os.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,38 +99,10 @@ Config LoadConfig(const char *path) {
     if (!path || !*path) return missing;
     // Only a regular file is a configuration: a FIFO would block the open
     // (and every read) until someone writes to it, a device never ends.
-    // O_NONBLOCK keeps the open itself from waiting; it changes nothing for
-    // a regular file.
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return missing;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return missing;
-    }
-    FILE *f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return missing;
-    }
     std::string text;
-    char buffer[4096];
-    bool tooLarge = false, failed = false;
-    for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, f);
-        text.append(buffer, n);
-        if (text.size() > kMaxConfigSize) {
-            tooLarge = true;
-            break;
-        }
-        if (n < sizeof buffer) {
-            failed = std::ferror(f) != 0;
-            break;
-        }
-    }
-    std::fclose(f);
-    if (failed) return missing;
-    if (tooLarge) {
+    const os::ReadStatus status = os::ReadSmallFile(path, kMaxConfigSize, &text);
+    if (status == os::ReadStatus::kMissing) return missing;
+    if (status == os::ReadStatus::kTooLarge) {
         Config bad;
         bad.status = ConfigStatus::Malformed;
         return bad;
@@ -141,7 +111,7 @@ Config LoadConfig(const char *path) {
 }
 
 std::string ConfigPath() {
-    const char *env = std::getenv("RYAPI_XIO_CONFIG");
+    const char *env = os::Environment("RYAPI_XIO_CONFIG");
     if (env && *env) return env;
 #ifdef RYAPI_XIO_DEFAULT_CONFIG
     return RYAPI_XIO_DEFAULT_CONFIG;

@@ -22,7 +22,7 @@
 //   XioClose(adapter, port)       releases the connection (an unfinished
 //                                 document is aborted with a reset).
 //   XioGetPrtInfo(port, block)    the 412-byte information block; its flag
-//                                 word at byte 92 is kXioKindTcp (0x20) for a
+//                                 word at byte 92 is kXioKindTcp (RY_NET_KIND_20) for a
 //                                 port from 1 to 65535 while the
 //                                 configuration names at least one adapter.
 //
@@ -41,29 +41,21 @@
 // otherwise.  A failed send or drain aborts the connection at once, so that
 // later calls on it fail without waiting again.  SIGPIPE is never raised
 // (MSG_NOSIGNAL), sockets are close-on-exec, and every socket is closed on
-// every path.  The state is module-wide and has no locks: one caller thread
+// every path.  Every call to the host goes through xio_os.h.  The state is module-wide and has no locks: one caller thread
 // at a time, as the library that loads the module expects.
-#include <arpa/inet.h>
-#include <errno.h>
-#include <fcntl.h>
-#include <linux/sockios.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
-#include <time.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "RyApi.h"
 #include "output/xio.h"
 #include "xio_config.h"
+#include "xio_os.h"
 
 #define XIO_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -71,7 +63,7 @@ namespace xio {
 namespace {
 
 // The connection kind this module reports: a TCP connection.
-constexpr uint32_t kXioKindTcp = 0x20;
+constexpr uint32_t kXioKindTcp = RY_NET_KIND_20;
 
 enum XioError : int32_t {
     kOk = 0,
@@ -101,7 +93,7 @@ struct Timeouts {
 };
 
 int SettingMs(const char *name, int fallback) {
-    const char *text = std::getenv(name);
+    const char *text = os::Environment(name);
     if (!text || !*text) return fallback;
     char *end = nullptr;
     errno = 0;
@@ -119,97 +111,38 @@ Timeouts ReadTimeouts() {
     return t;
 }
 
-int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Waits for `events` until `deadline` (monotonic ms), through EINTR.
-// 1 ready, 0 timed out, -1 error.
-int WaitFor(int fd, short events, int64_t deadline) {
-    for (;;) {
-        int64_t left = deadline - NowMs();
-        if (left < 0) left = 0;
-        pollfd p = {fd, events, 0};
-        int r = ::poll(&p, 1, static_cast<int>(left));
-        if (r > 0) return 1;
-        if (r == 0) return 0;
-        if (errno != EINTR) return -1;
-    }
-}
-
-void CloseFd(int fd) {
-    if (fd >= 0) ::close(fd);
-}
-
-// Closes with a reset: nothing more is sent and the close never lingers.
-void AbortFd(int fd) {
-    if (fd < 0) return;
-    linger l = {1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    ::close(fd);
-}
-
-// A non-blocking, close-on-exec socket connected to `addr`, or -1.
-int ConnectOne(const sockaddr *addr, socklen_t length, int timeoutMs) {
-    int fd = ::socket(addr->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int r = ::connect(fd, addr, length);
-    if (r != 0 && errno != EINPROGRESS && errno != EINTR) {
-        CloseFd(fd);
-        return -1;
-    }
-    if (r != 0) {
-        if (WaitFor(fd, POLLOUT, NowMs() + timeoutMs) != 1) {
-            CloseFd(fd);
-            return -1;
-        }
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-            CloseFd(fd);
-            return -1;
-        }
-    }
-    return fd;
-}
-
-// Sends every byte of the iovecs in order.  A send that makes no progress
+// Sends every byte of the blocks in order.  A send that makes no progress
 // for `timeoutMs` fails with kErrTimeout; a refused send with kErrSend.
 // `*sent` is the number of bytes that went out.
-int32_t SendAll(int fd, iovec *iov, int count, int timeoutMs, size_t *sent) {
+int32_t SendAll(os::Socket &socket, os::Socket::Block *blocks, int count, int timeoutMs, size_t *sent) {
     *sent = 0;
-    int64_t deadline = NowMs() + timeoutMs;
+    int64_t deadline = os::MonotonicMs() + timeoutMs;
     while (count > 0) {
-        if (iov->iov_len == 0) {
-            ++iov;
+        if (blocks->size == 0) {
+            ++blocks;
             --count;
             continue;
         }
-        msghdr msg = {};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = static_cast<size_t>(count);
-        ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return kErrSend;
-            int w = WaitFor(fd, POLLOUT, deadline);
-            if (w == 0) return kErrTimeout;
-            if (w < 0) return kErrSend;
-            continue;  // POLLERR / POLLHUP show up as the next send's error
+        size_t n = 0;
+        const os::IoStatus status = socket.Send(blocks, count, &n);
+        if (status == os::IoStatus::kFailed) return kErrSend;
+        if (status == os::IoStatus::kWouldBlock) {
+            const os::WaitStatus w = socket.WaitWritable(deadline);
+            if (w == os::WaitStatus::kTimedOut) return kErrTimeout;
+            if (w == os::WaitStatus::kFailed) return kErrSend;
+            continue;  // an error or hang-up shows up as the next send's error
         }
-        *sent += static_cast<size_t>(n);
-        deadline = NowMs() + timeoutMs;
-        size_t left = static_cast<size_t>(n);
-        while (count > 0 && left >= iov->iov_len) {
-            left -= iov->iov_len;
-            ++iov;
+        *sent += n;
+        deadline = os::MonotonicMs() + timeoutMs;
+        size_t left = n;
+        while (count > 0 && left >= blocks->size) {
+            left -= blocks->size;
+            ++blocks;
             --count;
         }
         if (count > 0) {
-            iov->iov_base = static_cast<char *>(iov->iov_base) + left;
-            iov->iov_len -= left;
+            blocks->data = static_cast<const char *>(blocks->data) + left;
+            blocks->size -= left;
         }
     }
     return kOk;
@@ -220,35 +153,38 @@ struct Connection {
     State state = State::Free;
     uint16_t adapter = 0;
     uint16_t port = 0;
-    int fd = -1;
-    sockaddr_storage address = {};
-    socklen_t addressLength = 0;
+    os::Socket socket;
+    os::Address address;
     Timeouts timeouts;
-    unsigned char *buffer = nullptr;
+    struct FreeBlock {
+        void operator()(unsigned char *block) const { std::free(block); }
+    };
+    std::unique_ptr<unsigned char, FreeBlock> buffer;
     size_t gathered = 0;
 
+    Connection() = default;
+    Connection(Connection &&) = default;
+    Connection &operator=(Connection &&) = default;
+    // An unfinished document is aborted, never completed by the close.
+    ~Connection() {
+        if (state == State::InDocument) socket.Abort();
+    }
+
     void Fail() {
-        AbortFd(fd);
-        fd = -1;
+        socket.Abort();
         gathered = 0;
         state = State::Failed;
     }
     void Release() {
-        if (state == State::InDocument) AbortFd(fd);
-        else CloseFd(fd);
-        std::free(buffer);
+        if (state == State::InDocument) socket.Abort();
+        else socket.Close();
         *this = Connection();
     }
 };
 
-Connection g_connections[kMaxConnections];
-
 // A caller that unloads the module with a connection still open leaks no
-// socket.
-__attribute__((destructor)) void ReleaseAllOnUnload() {
-    for (Connection &c : g_connections)
-        if (c.state != Connection::State::Free) c.Release();
-}
+// socket: the connections' destructors release them.
+Connection g_connections[kMaxConnections];
 
 // One connection per port: the port names it for the functions that are
 // given no adapter.
@@ -270,38 +206,23 @@ bool AnyOpen() {
 }
 
 // Connects to the first address of `host` that accepts within the timeout.
-int32_t ConnectHost(const std::string &host, uint16_t port, int timeoutMs, int *fd,
-                    sockaddr_storage *address, socklen_t *addressLength) {
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo *list = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) != 0 || !list) return kErrResolve;
-    int32_t result = kErrConnect;
-    int tried = 0;
-    for (addrinfo *a = list; a && tried < kMaxAddresses; a = a->ai_next) {
-        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-        ++tried;
-        int s = ConnectOne(a->ai_addr, a->ai_addrlen, timeoutMs);
-        if (s < 0) continue;
-        *fd = s;
-        std::memcpy(address, a->ai_addr, a->ai_addrlen);
-        *addressLength = a->ai_addrlen;
-        result = kOk;
-        break;
+int32_t ConnectHost(const std::string &host, uint16_t port, int timeoutMs, os::Socket *socket,
+                    os::Address *address) {
+    std::vector<os::Address> addresses;
+    if (os::Resolve(host, port, kMaxAddresses, &addresses) != os::ResolveStatus::kOk) return kErrResolve;
+    for (const os::Address &candidate : addresses) {
+        if (!socket->Connect(candidate, timeoutMs)) continue;
+        *address = candidate;
+        return kOk;
     }
-    ::freeaddrinfo(list);
-    return result;
+    return kErrConnect;
 }
 
 // Sends the gathered bytes and then `data`; the count of `data` that went out.
 int32_t Flush(Connection &c, const void *data, size_t length, size_t *dataSent) {
-    iovec iov[2] = {{c.buffer, c.gathered}, {const_cast<void *>(data), length}};
+    os::Socket::Block blocks[2] = {{c.buffer.get(), c.gathered}, {data, length}};
     size_t sent = 0;
-    int32_t r = SendAll(c.fd, iov, 2, c.timeouts.sendMs, &sent);
+    int32_t r = SendAll(c.socket, blocks, 2, c.timeouts.sendMs, &sent);
     *dataSent = sent > c.gathered ? sent - c.gathered : 0;
     if (r != kOk) {
         c.Fail();
@@ -315,45 +236,42 @@ int32_t Flush(Connection &c, const void *data, size_t length, size_t *dataSent) 
 // the stream.  Its own end of the stream is no proof of that (it may close
 // its side early, or close while the last bytes are still on their way), so
 // after it the acknowledgement is awaited until `deadline`; a reset fails.
-bool Acknowledged(int fd, int64_t deadline) {
+bool Acknowledged(os::Socket &socket, int64_t deadline) {
     for (;;) {
-        int unsent = 0;
-        if (::ioctl(fd, SIOCOUTQ, &unsent) != 0) return false;
+        const int64_t unsent = socket.Unacknowledged();
+        if (unsent < 0) return false;
         if (unsent == 0) return true;
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return false;
-        if (NowMs() >= deadline) return false;
-        timespec pause = {0, 2 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
+        if (socket.HasError()) return false;
+        if (os::MonotonicMs() >= deadline) return false;
+        os::SleepMs(2);
     }
 }
 
 // After the last byte: close the sending side and wait for the printer to
 // read everything and close.
 int32_t Drain(Connection &c) {
-    if (::shutdown(c.fd, SHUT_WR) != 0) return kErrDrain;
-    const int64_t deadline = NowMs() + c.timeouts.drainMs;
+    if (!c.socket.ShutdownSend()) return kErrDrain;
+    const int64_t deadline = os::MonotonicMs() + c.timeouts.drainMs;
     char sink[4096];
     for (;;) {
-        ssize_t n = ::recv(c.fd, sink, sizeof sink, 0);
-        if (n == 0) return Acknowledged(c.fd, deadline) ? kOk : kErrDrain;  // the printer closed
-        int w = 0;
-        if (n > 0) {
+        size_t n = 0;
+        const os::IoStatus status = c.socket.Receive(sink, sizeof sink, &n);
+        if (status == os::IoStatus::kOk && n == 0)
+            return Acknowledged(c.socket, deadline) ? kOk : kErrDrain;  // the printer closed
+        os::WaitStatus w;
+        if (status == os::IoStatus::kOk) {
             // Status bytes the printer sent back: read on, until the deadline.
-            w = NowMs() < deadline ? 1 : 0;
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            w = os::MonotonicMs() < deadline ? os::WaitStatus::kReady : os::WaitStatus::kTimedOut;
+        } else if (status == os::IoStatus::kFailed) {
             return kErrDrain;  // reset: the printer did not read everything
         } else {
-            w = WaitFor(c.fd, POLLIN, deadline);
+            w = c.socket.WaitReadable(deadline);
         }
-        if (w < 0) return kErrDrain;
-        if (w == 0) {
+        if (w == os::WaitStatus::kFailed) return kErrDrain;
+        if (w == os::WaitStatus::kTimedOut) {
             // Still open: the document got through if every byte was
             // acknowledged.
-            return Acknowledged(c.fd, deadline) ? kOk : kErrDrain;
+            return Acknowledged(c.socket, deadline) ? kOk : kErrDrain;
         }
     }
 }
@@ -385,15 +303,12 @@ XIO_EXPORT int32_t XioOpen(uint16_t adapter, uint16_t port, int32_t /*reserved*/
     c.adapter = adapter;
     c.port = port;
     c.timeouts = ReadTimeouts();
-    c.buffer = static_cast<unsigned char *>(std::malloc(kGatherSize));
+    c.buffer.reset(static_cast<unsigned char *>(std::malloc(kGatherSize)));
     if (!c.buffer) return kErrNoMemory;
-    int32_t r = ConnectHost(*host, port, c.timeouts.connectMs, &c.fd, &c.address, &c.addressLength);
-    if (r != kOk) {
-        std::free(c.buffer);
-        return r;
-    }
+    int32_t r = ConnectHost(*host, port, c.timeouts.connectMs, &c.socket, &c.address);
+    if (r != kOk) return r;
     c.state = Connection::State::Open;
-    *slot = c;
+    *slot = std::move(c);
     return kOk;
 }
 
@@ -412,10 +327,7 @@ XIO_EXPORT int32_t XioStartDoc(uint16_t port, uint32_t /*kind*/, int32_t /*reser
         break;
     case Connection::State::Ended: {
         // One connection carries one document: connect again for the next.
-        int fd = ConnectOne(reinterpret_cast<const sockaddr *>(&c->address), c->addressLength,
-                            c->timeouts.connectMs);
-        if (fd < 0) return kErrConnect;
-        c->fd = fd;
+        if (!c->socket.Connect(c->address, c->timeouts.connectMs)) return kErrConnect;
         break;
     }
     default:
@@ -437,7 +349,7 @@ XIO_EXPORT int32_t XioWrite(uint16_t adapter, uint16_t port, uint32_t /*kind*/, 
     if (c->state != Connection::State::InDocument) return kErrState;
     if (length == 0) return kOk;
     if (c->gathered + length <= kGatherSize) {
-        std::memcpy(c->buffer + c->gathered, data, length);
+        std::memcpy(c->buffer.get() + c->gathered, data, length);
         c->gathered += length;
         *count = length;
         return kOk;
@@ -461,8 +373,7 @@ XIO_EXPORT int32_t XioEndDoc(uint16_t port, uint32_t /*kind*/) {
         c->Fail();
         return r;
     }
-    CloseFd(c->fd);
-    c->fd = -1;
+    c->socket.Close();
     c->state = Connection::State::Ended;
     return kOk;
 }

@@ -20,35 +20,22 @@ constexpr uint32_t kBlockSize = 2048;
 // network channel is open (or for the length of one RyNetGetType call).
 struct NetworkLibrary {
     os::Module module;
-    XioOpenFn open = nullptr;
-    XioCloseFn close = nullptr;
-    XioStartDocFn startDoc = nullptr;
-    XioEndDocFn endDoc = nullptr;
-    XioWriteFn write = nullptr;
-    XioGetPrtInfoFn getPrtInfo = nullptr;
+    XioFunctions xio;
 
-    bool LoadModule() { return module.Load("ORVXIO"); }
+    bool LoadModule() { return module.Load(kXioModuleName); }
     bool LookUpAll() {
-        open = reinterpret_cast<XioOpenFn>(module.Symbol("XioOpen"));
-        close = reinterpret_cast<XioCloseFn>(module.Symbol("XioClose"));
-        startDoc = reinterpret_cast<XioStartDocFn>(module.Symbol("XioStartDoc"));
-        endDoc = reinterpret_cast<XioEndDocFn>(module.Symbol("XioEndDoc"));
-        write = reinterpret_cast<XioWriteFn>(module.Symbol("XioWrite"));
-        getPrtInfo = reinterpret_cast<XioGetPrtInfoFn>(module.Symbol("XioGetPrtInfo"));
-        return open && close && startDoc && endDoc && write && getPrtInfo;
+        return xio.Bind([this](const char *name) { return module.Symbol(name); });
     }
     void Release() {
-        open = nullptr;
-        close = nullptr;
-        startDoc = nullptr;
-        endDoc = nullptr;
-        write = nullptr;
-        getPrtInfo = nullptr;
+        xio = XioFunctions();
         module.Release();
     }
 };
 
 NetworkLibrary g_network;
+
+// The connection kinds, in the order they are tested.
+constexpr uint32_t kKindsByPriority[] = {RY_NET_KIND_800, RY_NET_KIND_20, RY_NET_KIND_2, RY_NET_KIND_4};
 
 uint32_t KindFromInfo(XioGetPrtInfoFn getPrtInfo, uint16_t port) {
     unsigned char block[kXioInfoSize] = {};
@@ -57,7 +44,7 @@ uint32_t KindFromInfo(XioGetPrtInfoFn getPrtInfo, uint16_t port) {
                      static_cast<uint32_t>(block[kXioFlagOffset + 1]) << 8 |
                      static_cast<uint32_t>(block[kXioFlagOffset + 2]) << 16 |
                      static_cast<uint32_t>(block[kXioFlagOffset + 3]) << 24;
-    for (uint32_t bit : {0x800u, 0x20u, 0x02u, 0x04u})
+    for (uint32_t bit : kKindsByPriority)
         if (flags & bit) return bit;
     return 0;
 }
@@ -65,7 +52,7 @@ uint32_t KindFromInfo(XioGetPrtInfoFn getPrtInfo, uint16_t port) {
 }  // namespace
 
 uint32_t NetworkConnectionKind(uint16_t port) {
-    if (g_network.getPrtInfo) return KindFromInfo(g_network.getPrtInfo, port);
+    if (g_network.xio.getPrtInfo) return KindFromInfo(g_network.xio.getPrtInfo, port);
     // No network channel holds the module: load it for this call only.
     NetworkLibrary once;
     if (!once.LoadModule()) return 0;
@@ -79,11 +66,11 @@ RyResult Channel::Open(const char *destination) {
     const RyJobOptions &opts = *options;
     if (opts.port != 0) {
         if (!g_network.LoadModule()) return RY_E_SYSTEM;
-        if (!g_network.LookUpAll() || g_network.open(opts.adapter, opts.port, 0) != 0) {
+        if (!g_network.LookUpAll() || g_network.xio.open(opts.adapter, opts.port, 0) != 0) {
             g_network.Release();
             return RY_E_SYSTEM;
         }
-        if (g_network.startDoc(opts.port, NetworkConnectionKind(opts.port), 0) != 0) {
+        if (g_network.xio.startDoc(opts.port, NetworkConnectionKind(opts.port), 0) != 0) {
             g_network.Release();
             return RY_E_SYSTEM;
         }
@@ -92,11 +79,17 @@ RyResult Channel::Open(const char *destination) {
     }
     if (!destination) return RY_E_OPEN;
     printer_ = os::OpenPrinterQueue(destination);
-    if (printer_ && printer_->StartDocument(opts.message ? opts.message : kDefaultDocumentName)) {
-        kind_ = Kind::Spooler;
-        return RY_OK;
+    if (printer_) {
+        // A queue of that name exists: the job goes there or nowhere.  A
+        // queue that rejects jobs (or a server that refuses this one) must
+        // not turn the job into a file named like the queue.
+        if (printer_->StartDocument(opts.message ? opts.message : kDefaultDocumentName)) {
+            kind_ = Kind::Spooler;
+            return RY_OK;
+        }
+        printer_.reset();
+        return RY_E_OPEN;
     }
-    printer_.reset();
     if (fileMode < 0 || fileMode > 12 || !file_.Open(destination, kFileModes[fileMode])) return RY_E_OPEN;
     kind_ = Kind::File;
     return RY_OK;
@@ -115,7 +108,7 @@ uint32_t Channel::Write(const void *data, uint32_t length) {
     switch (kind_) {
     case Kind::Network: {
         uint32_t count = length;
-        if (g_network.write(options->adapter, options->port, NetworkConnectionKind(options->port), data,
+        if (g_network.xio.write(options->adapter, options->port, NetworkConnectionKind(options->port), data,
                             &count, 1) != 0)
             error = RY_E_PRINTER;
         return count;
@@ -154,8 +147,8 @@ RyResult Channel::Close() {
     RyResult result = RY_OK;
     switch (kind_) {
     case Kind::Network:
-        if (g_network.endDoc(options->port, NetworkConnectionKind(options->port)) != 0) result = RY_E_PRINTER;
-        g_network.close(options->adapter, options->port);
+        if (g_network.xio.endDoc(options->port, NetworkConnectionKind(options->port)) != 0) result = RY_E_PRINTER;
+        g_network.xio.close(options->adapter, options->port);
         g_network.Release();
         break;
     case Kind::Spooler:
@@ -213,5 +206,3 @@ RyResult SendFileBlocks(os::File &stream, Channel &channel, int form) {
 }
 
 }  // namespace ry
-
-extern "C" RYAPI uint32_t RyNetGetType(uint16_t port) { return ry::NetworkConnectionKind(port); }

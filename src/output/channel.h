@@ -1,8 +1,8 @@
 // The output channel: every byte the library sends towards a printer goes
 // through one.  A channel reaches a network printer (through the network
-// module), a spooler queue, or a file.  Writes latch their error (7 for a
-// file, 14 for a queue or the network) instead of returning it; senders test
-// the latch with Check() after each step.
+// module), a spooler queue, or a file.  Writes latch their error (RY_E_WRITE
+// for a file, RY_E_PRINTER for a queue or the network) instead of returning
+// it; senders test the latch with Check() after each step.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +29,18 @@ public:
     Channel(const Channel &) = delete;
     Channel &operator=(const Channel &) = delete;
 
-    // OpenChannel: 0, 3 (neither queue nor file) or 26 (network module).
+    // OpenChannel: RY_OK; RY_E_SYSTEM when the network module cannot be
+    // loaded or opens nothing; RY_E_OPEN when the destination names a queue
+    // that cannot start the document, or names no queue and cannot be
+    // opened as a file.
     RyResult Open(const char *destination);
     // Binds the channel to a stream the sender opened itself.
     void Bind(os::File &&stream);
     // WriteChannel: bytes written; a failure latches `error`.
     uint32_t Write(const void *data, uint32_t length);
     uint32_t Write(const char *text);
-    // CloseChannel: 0, 4 (file close failed) or 14 (the document did not get
-    // through).  Closing a closed channel does nothing and gives 0.
+    // CloseChannel: RY_OK, RY_E_CLOSE (file close failed) or RY_E_PRINTER
+    // (the document did not get through).  Closing a closed channel does nothing and gives 0.
     RyResult Close();
     // CheckChannel: false when no error is latched; true when one is, after
     // closing the channel (once).
@@ -59,10 +62,12 @@ private:
 
 // SendFileBlocks: copies the stream to the channel in 2048-byte blocks, form 0
 // unchanged, form 1 as capital hexadecimal text (1024 input bytes a block).
-// 6 read error, 11 no buffer, 32 unknown form, else the channel's error.
+// RY_E_READ read error, RY_E_MEMORY no buffer, RY_E_NOT_SUPPORTED unknown
+// form, else the channel's error.
 RyResult SendFileBlocks(os::File &stream, Channel &channel, int form);
 
-// RyNetGetType without the export.
+// RyNetGetType without the export: the connection kind (an RY_NET_KIND_*
+// bit, or 0) the network module reports for the port.
 uint32_t NetworkConnectionKind(uint16_t port);
 
 }  // namespace ry

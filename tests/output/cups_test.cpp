@@ -113,16 +113,25 @@ TEST_F(Cups, DisabledQueueHoldsTheJob) {
     EXPECT_EQ(NextJob(), "held");
 }
 
-// A queue that rejects jobs cannot start the document: the channel falls
-// back to a file of the destination's name.
-TEST_F(Cups, RejectingQueueFallsBackToAFile) {
+// A queue that rejects jobs cannot start the document: the job is refused
+// with 3 and never turns into a file named like the queue, through every
+// sender.
+TEST_F(Cups, RejectingQueueRefusesTheJob) {
     InDirectory cwd;
+    rytest::WriteFile(cwd / "input.bin", "data");
     ASSERT_EQ(server_->Admin("cupsreject " + server_->queue()), 0);
+    const char *queue = server_->queue().c_str();
     auto options = Options(RY_JOB_PJL);
-    EXPECT_EQ(RyDatSendString("$fallback", server_->queue().c_str(), &options, 0), RY_OK);
+    EXPECT_EQ(RyDatSendString("$fallback", queue, &options, 0), 3u);
+    EXPECT_EQ(RyDatSendString("4142", queue, &options, 1), 3u);
+    EXPECT_EQ(RyDatSendFile((cwd / "input.bin").c_str(), queue, &options, 0), 3u);
+    EXPECT_EQ(RyGenResource(4, queue, &options, 1), 3u);
     ASSERT_EQ(server_->Admin("cupsaccept " + server_->queue()), 0);
-    EXPECT_EQ(Escape(rytest::ReadFile(cwd / server_->queue())),
-              Escape(kUel + "fallback" + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel));
+    EXPECT_FALSE(rytest::FileExists(cwd / server_->queue())) << "the job became a file";
+    EXPECT_EQ(rytest::ListDir("."), std::vector<std::string>{"input.bin"});
+    // Accepting again, the queue takes the next job.
+    EXPECT_EQ(RyDatSendString("$after", queue, &options, 0), RY_OK);
+    EXPECT_EQ(Escape(NextJob()), Escape(kUel + "after" + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel));
 }
 
 TEST_F(Cups, NamesThatCannotBeQueuesAreFiles) {

@@ -21,8 +21,9 @@ using rytest::XioConfigFile;
 
 namespace {
 
-// A private copy of the module, so each test starts from a fresh state.
-class Module {
+// A private copy of the module, so each test starts from a fresh state; its
+// six functions as the library's channel looks them up.
+class Module : public ry::XioFunctions {
 public:
     Module() {
         const std::string path = dir_ / "libORVXIO.so";
@@ -32,30 +33,17 @@ public:
             ADD_FAILURE() << dlerror();
             return;
         }
-        open = reinterpret_cast<XioOpenFn>(dlsym(handle_, "XioOpen"));
-        close = reinterpret_cast<XioCloseFn>(dlsym(handle_, "XioClose"));
-        startDoc = reinterpret_cast<XioStartDocFn>(dlsym(handle_, "XioStartDoc"));
-        endDoc = reinterpret_cast<XioEndDocFn>(dlsym(handle_, "XioEndDoc"));
-        write = reinterpret_cast<XioWriteFn>(dlsym(handle_, "XioWrite"));
-        getPrtInfo = reinterpret_cast<XioGetPrtInfoFn>(dlsym(handle_, "XioGetPrtInfo"));
+        Bind([this](const char *name) { return dlsym(handle_, name); });
     }
     ~Module() {
         if (handle_) dlclose(handle_);
     }
-    bool complete() const { return open && close && startDoc && endDoc && write && getPrtInfo; }
     int32_t Write(uint16_t port, const std::string &bytes, uint32_t *count = nullptr) {
         uint32_t n = static_cast<uint32_t>(bytes.size());
         int32_t r = write(1, port, 0x20, bytes.data(), &n, 1);
         if (count) *count = n;
         return r;
     }
-
-    XioOpenFn open = nullptr;
-    XioCloseFn close = nullptr;
-    XioStartDocFn startDoc = nullptr;
-    XioEndDocFn endDoc = nullptr;
-    XioWriteFn write = nullptr;
-    XioGetPrtInfoFn getPrtInfo = nullptr;
 
 private:
     TempDir dir_;
