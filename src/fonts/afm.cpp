@@ -577,7 +577,7 @@ namespace {
 // the menu name and style; the PFB program must lie beside it.
 FontIdentification IdentifyAfm(const FontQuery &q) {
     RyFontInfo *info = q.info;
-    const bool strict = q.mode == 4, lenient = q.mode == 5;
+    const bool strict = q.mode == RY_QUERY_METRICS, lenient = q.mode == RY_QUERY_METRICS_QUIET;
     const std::string inf = Companion(q.path, "INF");
     std::string infSpelling;
     if ((strict || lenient) && !CompanionExists(inf, &infSpelling)) return strict ? RY_E_NOT_SUPPORTED : RY_OK;

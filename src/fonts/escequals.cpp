@@ -131,7 +131,7 @@ FontIdentification IdentifyDlf(const FontQuery &q) {
     info->category = RY_FONT_CATEGORY_PROGRAM;
     info->kind = RY_FONT_KIND_DLF;
     info->printerMemory = AddClamped(info->fileSize, 320);
-    if (q.mode != 2) return RY_OK;
+    if (q.mode != RY_QUERY_PROGRAM) return RY_OK;
     const std::string fmf = Companion(q.path, "FMF");
     if (!CompanionExists(fmf)) return RY_E_NOT_SUPPORTED;
     CopyField(info->companionPath1, fmf);

@@ -29,7 +29,7 @@ struct FontQuery {
     std::string path;       // the font file, at most kMaxPath characters
     std::string baseName;   // the last component up to its first dot, at most 15 characters
     std::string extension;  // the extension's first three characters, in capitals
-    int32_t mode = 0;       // companion files that must exist (RyFonQueryInfo)
+    int32_t mode = 0;       // companion files that must exist (RY_QUERY_*)
     RyFontInfo *info = nullptr;
 };
 

@@ -1,4 +1,6 @@
-// Windows printer font metrics (PFM): acceptance and conversion to AFM.
+// Windows printer font metrics (PFM): acceptance, the facts of a file
+// (ReadPfm), the AFM text written from those facts, and the identify step of
+// the PFM kinds.
 //
 // A PFM file is a 117-byte header (version, file size, a 60-byte copyright
 // field, text metrics, offsets of the device and face names), a 30-byte
@@ -9,7 +11,7 @@
 // a count that points past the bytes read makes the file unusable (27)
 // instead of reading outside the image.
 //
-// The AFM text written from it has a header of global metrics, one line per
+// The AFM text written from the facts has a header of global metrics, one line per
 // character (with its StandardEncoding code where it has one, else -1) and
 // the kerning pairs, named through a table of Windows ANSI glyph names.
 #include "fonts/pfm.h"
@@ -177,7 +179,7 @@ bool PfmAccepted(const ByteView &image, uint64_t fileLength) {
 
 bool PfmAccepted(const ByteView &file) { return PfmAccepted(file, file.size()); }
 
-uint32_t LoadPfm(const std::string &path, std::vector<uint8_t> *image, uint64_t *fileLength) {
+RyResult LoadPfm(const std::string &path, std::vector<uint8_t> *image, uint64_t *fileLength) {
     image->clear();
     // Only a regular file is read: a FIFO would block the open, a device
     // could be read without end.
@@ -202,7 +204,7 @@ uint32_t LoadPfm(const std::string &path, std::vector<uint8_t> *image, uint64_t 
     return PfmAccepted(view, static_cast<uint64_t>(length)) ? RY_OK : RY_E_UNSUPPORTED_FILE;
 }
 
-uint32_t LoadPfm(const std::string &path, std::vector<uint8_t> *image) {
+RyResult LoadPfm(const std::string &path, std::vector<uint8_t> *image) {
     return LoadPfm(path, image, nullptr);
 }
 
@@ -213,7 +215,7 @@ std::string PfmFaceName(const ByteView &file) {
     return face;
 }
 
-uint32_t ReadPfmFaceName(const std::string &path, std::string *faceName) {
+RyResult ReadPfmFaceName(const std::string &path, std::string *faceName) {
     faceName->clear();
     std::vector<uint8_t> image;
     uint32_t rc = LoadPfm(path, &image);
@@ -222,108 +224,107 @@ uint32_t ReadPfmFaceName(const std::string &path, std::string *faceName) {
     return RY_OK;
 }
 
-uint32_t PfmToAfmText(const ByteView &file, uint64_t fileLength, std::string *afm) {
-    constexpr uint32_t kBad = RY_E_UNSUPPORTED_FILE;
-    afm->clear();
+RyResult ReadPfm(const ByteView &file, uint64_t fileLength, PfmFacts *facts) {
+    constexpr RyResult kBad = RY_E_UNSUPPORTED_FILE;
+    PfmFacts &f = *facts;
+    f = PfmFacts();
     if (!PfmAccepted(file, fileLength)) return kBad;
 
     // Header values.
-    std::string copyright;
-    uint16_t ascent, weight, averageWidth, maxWidth;
-    uint8_t charSet, pitchAndFamily, first, last;
     uint32_t faceOffset, etmOffset, extentOffset, kernOffset, driverOffset;
-    if (!file.Bytes(kCopyright, kCopyrightSize, &copyright) || !file.u16le(kAscent, &ascent) ||
-        !file.u16le(kWeight, &weight) || !file.u8(kCharSet, &charSet) ||
-        !file.u8(kPitchAndFamily, &pitchAndFamily) || !file.u16le(kAverageWidth, &averageWidth) ||
-        !file.u16le(kMaxWidth, &maxWidth) || !file.u8(kFirstChar, &first) ||
-        !file.u8(kLastChar, &last) || !file.u32le(kFaceOffset, &faceOffset) ||
+    if (!file.Bytes(kCopyright, kCopyrightSize, &f.copyright) || !file.u16le(kAscent, &f.ascent) ||
+        !file.u16le(kWeight, &f.weight) || !file.u8(kCharSet, &f.charSet) ||
+        !file.u8(kPitchAndFamily, &f.pitchAndFamily) || !file.u16le(kAverageWidth, &f.averageWidth) ||
+        !file.u16le(kMaxWidth, &f.maxWidth) || !file.u8(kFirstChar, &f.firstChar) ||
+        !file.u8(kLastChar, &f.lastChar) || !file.u32le(kFaceOffset, &faceOffset) ||
         !file.u32le(kExtMetricsOffset, &etmOffset) || !file.u32le(kExtentOffset, &extentOffset) ||
         !file.u32le(kPairKernOffset, &kernOffset) || !file.u32le(kDriverInfoOffset, &driverOffset)) {
         return kBad;
     }
-    if (last < first) return kBad;  // no character range to describe
+    if (f.lastChar < f.firstChar) return kBad;  // no character range to describe
     // The copyright field is 60 bytes; a notice that fills it has no NUL.
-    copyright = OneLine(copyright.substr(0, copyright.find('\0')));
+    f.copyright = f.copyright.substr(0, f.copyright.find('\0'));
 
-    std::string fontName, faceName;
-    if (!PieceText(file, driverOffset, &fontName) || !PieceText(file, faceOffset, &faceName)) {
+    f.hasFaceName = faceOffset != 0;
+    if (!PieceText(file, driverOffset, &f.fontName) || !PieceText(file, faceOffset, &f.faceName)) {
         return kBad;
     }
-    fontName = OneLine(fontName);
-    faceName = OneLine(faceName);
 
     // Extended text metrics (absent: zeros).
-    int16_t capHeight = 0, xHeight = 0, lowerAscent = 0, lowerDescent = 0;
     if (etmOffset != 0 &&
-        (!file.s16le(size_t{etmOffset} + kEtmCapHeight, &capHeight) ||
-         !file.s16le(size_t{etmOffset} + kEtmXHeight, &xHeight) ||
-         !file.s16le(size_t{etmOffset} + kEtmLowerAscent, &lowerAscent) ||
-         !file.s16le(size_t{etmOffset} + kEtmLowerDescent, &lowerDescent))) {
+        (!file.s16le(size_t{etmOffset} + kEtmCapHeight, &f.capHeight) ||
+         !file.s16le(size_t{etmOffset} + kEtmXHeight, &f.xHeight) ||
+         !file.s16le(size_t{etmOffset} + kEtmLowerAscent, &f.lowerAscent) ||
+         !file.s16le(size_t{etmOffset} + kEtmLowerDescent, &f.lowerDescent))) {
         return kBad;
     }
 
     // Widths, one per code from first to last.  A file without an extent
     // table describes a fixed-pitch font: every code has the average width.
-    uint32_t width[256] = {};
-    for (int code = first; code <= last; ++code) {
-        uint16_t w = averageWidth;
-        if (extentOffset != 0 && !file.u16le(size_t{extentOffset} + 2 * size_t(code - first), &w)) {
+    for (int code = f.firstChar; code <= f.lastChar; ++code) {
+        uint16_t w = f.averageWidth;
+        if (extentOffset != 0 && !file.u16le(size_t{extentOffset} + 2 * size_t(code - f.firstChar), &w)) {
             return kBad;
         }
-        width[code] = w;
+        f.width[code] = w;
     }
 
     // Kerning pairs: a count, then key (first code low, second high) and amount.
-    struct Pair {
-        uint8_t first, second;
-        int16_t amount;
-    };
-    std::vector<Pair> pairs;
-    if (kernOffset != 0) {
+    f.hasKernTable = kernOffset != 0;
+    if (f.hasKernTable) {
         uint16_t count;
         if (!file.u16le(kernOffset, &count) || !file.Has(size_t{kernOffset} + 2, size_t{count} * 4)) {
             return kBad;
         }
+        f.kernPairs.reserve(count);
         for (size_t i = 0; i < count; ++i) {
-            size_t at = size_t{kernOffset} + 2 + 4 * i;
-            uint8_t a = 0, b = 0;
-            int16_t amount = 0;
-            file.u8(at, &a);
-            file.u8(at + 1, &b);
-            file.s16le(at + 2, &amount);
-            if (amount != 0) pairs.push_back(Pair{a, b, amount});
+            const size_t at = size_t{kernOffset} + 2 + 4 * i;
+            PfmKernPair pair{0, 0, 0};
+            file.u8(at, &pair.first);
+            file.u8(at + 1, &pair.second);
+            file.s16le(at + 2, &pair.amount);
+            f.kernPairs.push_back(pair);
         }
     }
+    return RY_OK;
+}
 
-    const bool fixedPitch = (pitchAndFamily & 1) == 0 || averageWidth == maxWidth;
+void WriteAfmText(const PfmFacts &f, std::string *afm) {
+    afm->clear();
+    uint32_t width[256];
+    std::memcpy(width, f.width, sizeof width);
+    const int first = f.firstChar, last = f.lastChar;
+
+    const bool fixedPitch = (f.pitchAndFamily & 1) == 0 || f.averageWidth == f.maxWidth;
+    const std::string fontName = OneLine(f.fontName);
     std::string &out = *afm;
     out += "StartFontMetrics 2.0\n";
-    out += "Comment " + copyright + "\n";
+    out += "Comment " + OneLine(f.copyright) + "\n";
     out += "FontName " + fontName;
     out += "\nEncodingScheme ";
-    out += charSet != 0 ? "FontSpecific\n" : "AdobeStandardEncoding\n";
+    out += f.charSet != 0 ? "FontSpecific\n" : "AdobeStandardEncoding\n";
     std::string fullName = fontName;
     for (char &c : fullName)
         if (c == '-') c = ' ';
     out += "FullName " + fullName;
-    if (faceOffset != 0) out += "\nFamilyName " + faceName;
+    if (f.hasFaceName) out += "\nFamilyName " + OneLine(f.faceName);
     out += "\nWeight ";
-    out += weight > 475 ? "Bold" : (weight >= 1 && weight <= 324) ? "Light" : "Medium";
+    out += f.weight > 475 ? "Bold" : (f.weight >= 1 && f.weight <= 324) ? "Light" : "Medium";
     out += "\nIsFixedPitch ";
     out += fixedPitch ? "true" : "false";
     out += "\nFontBBox";
     AppendNumber(&out, fixedPitch ? -20 : -100);
-    AppendNumber(&out, -5L - lowerDescent);
-    AppendNumber(&out, long{maxWidth} + 10);
-    AppendNumber(&out, long{ascent} + 5);
+    AppendNumber(&out, -5L - f.lowerDescent);
+    AppendNumber(&out, long{f.maxWidth} + 10);
+    AppendNumber(&out, long{f.ascent} + 5);
     out += "\nCapHeight";
-    AppendNumber(&out, capHeight);
+    AppendNumber(&out, f.capHeight);
     out += "\nXHeight";
-    AppendNumber(&out, xHeight);
+    AppendNumber(&out, f.xHeight);
     out += "\nDescender";
-    AppendNumber(&out, -long{lowerDescent});
+    AppendNumber(&out, -long{f.lowerDescent});
     out += "\nAscender";
-    AppendNumber(&out, lowerAscent);
+    AppendNumber(&out, f.lowerAscent);
     out += "\n";
 
     // Character metrics.
@@ -333,7 +334,7 @@ uint32_t PfmToAfmText(const ByteView &file, uint64_t fileLength, std::string *af
     const CodeNames &names = Names();
     long count = long{last} - first + 1;
     std::map<int, int> byStandard;  // standard code -> Windows code
-    if (charSet == 0) {
+    if (f.charSet == 0) {
         for (int code = first; code <= last; ++code) {
             if (standard.code[code] != 0) {
                 byStandard[standard.code[code]] = code;
@@ -354,7 +355,7 @@ uint32_t PfmToAfmText(const ByteView &file, uint64_t fileLength, std::string *af
     out += "StartCharMetrics";
     AppendNumber(&out, count);
     out += "\n";
-    if (charSet != 0) {
+    if (f.charSet != 0) {
         for (int code = first; code <= last; ++code)
             if (width[code] != 0) charLine(code, width[code], nullptr);
     } else {
@@ -367,11 +368,16 @@ uint32_t PfmToAfmText(const ByteView &file, uint64_t fileLength, std::string *af
     }
     out += "EndCharMetrics\n";
 
-    if (kernOffset != 0) {
+    // Pairs of amount 0 kern nothing and are left out.
+    if (f.hasKernTable) {
+        long kerned = 0;
+        for (const PfmKernPair &p : f.kernPairs)
+            if (p.amount != 0) ++kerned;
         out += "StartKernData\nStartKernPairs";
-        AppendNumber(&out, static_cast<long>(pairs.size()));
+        AppendNumber(&out, kerned);
         out += "\n";
-        for (const Pair &p : pairs) {
+        for (const PfmKernPair &p : f.kernPairs) {
+            if (p.amount == 0) continue;
             out += "KPX " + names.name[p.first] + " " + names.name[p.second];
             AppendNumber(&out, p.amount);
             out += "\n";
@@ -379,14 +385,22 @@ uint32_t PfmToAfmText(const ByteView &file, uint64_t fileLength, std::string *af
         out += "EndKernPairs\nEndKernData\n";
     }
     out += "EndFontMetrics\n";
+}
+
+RyResult PfmToAfmText(const ByteView &file, uint64_t fileLength, std::string *afm) {
+    afm->clear();
+    PfmFacts facts;
+    const RyResult read = ReadPfm(file, fileLength, &facts);
+    if (read != RY_OK) return read;
+    WriteAfmText(facts, afm);
     return RY_OK;
 }
 
-uint32_t PfmToAfmText(const ByteView &file, std::string *afm) {
+RyResult PfmToAfmText(const ByteView &file, std::string *afm) {
     return PfmToAfmText(file, file.size(), afm);
 }
 
-uint32_t ConvertPfmToAfm(const std::string &source, const std::string &target) {
+RyResult ConvertPfmToAfm(const std::string &source, const std::string &target) {
     std::string output = target.empty() ? ReplaceExtension(source, "AFM") : target;
     if (output.empty()) return RY_E_ARGUMENT;
     std::string text;

@@ -116,17 +116,18 @@ FontIdentification IdentifyType1(const FontQuery &q) {
     info->printerMemory = ClampToU32(info->fileSize * (binary ? 1.1531 : 0.5172));
 
     const std::string pfm = Companion(q.path, "PFM");
-    if (q.mode == 4 || q.mode == 5) {
+    if (q.mode == RY_QUERY_METRICS || q.mode == RY_QUERY_METRICS_QUIET) {
         if (CompanionExists(pfm)) {
             CopyField(info->companionPath2, pfm);
             return RY_OK;
         }
-        if (!CompanionExists(Companion(q.path, "INF"))) return q.mode == 5 ? RY_OK : RY_E_NOT_SUPPORTED;
-    } else if (q.mode != 2) {
+        if (!CompanionExists(Companion(q.path, "INF")))
+            return q.mode == RY_QUERY_METRICS_QUIET ? RY_OK : RY_E_NOT_SUPPORTED;
+    } else if (q.mode != RY_QUERY_PROGRAM) {
         return RY_OK;
     }
     const std::string afm = Companion(q.path, "AFM");
-    if (!CompanionExists(afm)) return q.mode == 5 ? RY_OK : RY_E_NOT_SUPPORTED;
+    if (!CompanionExists(afm)) return q.mode == RY_QUERY_METRICS_QUIET ? RY_OK : RY_E_NOT_SUPPORTED;
     CopyField(info->companionPath1, afm);
     CopyField(info->companionPath2, pfm);
     return RY_OK;

@@ -50,6 +50,63 @@ bool Accepted(const std::string &pfm, uint64_t length) {
                            length);
 }
 
+// ReadPfm gives the facts of the bytes as they stand; WriteAfmText writes
+// from facts alone (texts with line ends made single lines there).
+TEST(PfmFacts, ReadThenWrite) {
+    PfmBuilder b = SampleFont();
+    b.withKern = true;
+    b.kerns = {{'V' * 256 + 'A', -80}, {'B' * 256 + 'A', 0}};
+    b.charSet = 2;
+    const std::string pfm = b.Build();
+    ry::PfmFacts f;
+    ASSERT_EQ(ry::ReadPfm(ry::ByteView(reinterpret_cast<const uint8_t *>(pfm.data()), pfm.size()),
+                          pfm.size(), &f),
+              RY_OK);
+    EXPECT_EQ(f.copyright, "Test fonts");
+    EXPECT_EQ(f.ascent, 898);
+    EXPECT_EQ(f.weight, 400);
+    EXPECT_EQ(f.charSet, 2);
+    EXPECT_EQ(f.pitchAndFamily, 0x11);
+    EXPECT_EQ(f.averageWidth, 400);
+    EXPECT_EQ(f.maxWidth, 1000);
+    EXPECT_EQ(f.firstChar, 32);
+    EXPECT_EQ(f.lastChar, 255);
+    EXPECT_TRUE(f.hasFaceName);
+    EXPECT_EQ(f.faceName, "Times");
+    EXPECT_EQ(f.fontName, "Times-Roman");
+    EXPECT_EQ(f.capHeight, 662);
+    EXPECT_EQ(f.lowerDescent, 217);
+    EXPECT_EQ(f.width[31], 0u);
+    EXPECT_EQ(f.width[65], 365u);
+    EXPECT_EQ(f.width[255], 555u);
+    EXPECT_TRUE(f.hasKernTable);
+    ASSERT_EQ(f.kernPairs.size(), 2u) << "pairs of amount 0 are facts too";
+    EXPECT_EQ(f.kernPairs[0].first, 'A');
+    EXPECT_EQ(f.kernPairs[0].second, 'V');
+    EXPECT_EQ(f.kernPairs[0].amount, -80);
+
+    std::string fromFacts;
+    ry::WriteAfmText(f, &fromFacts);
+    EXPECT_EQ(fromFacts, Afm(pfm));
+    const std::vector<std::string> lines = Lines(fromFacts);
+    EXPECT_TRUE(Has(lines, "StartKernPairs 1"));
+    EXPECT_TRUE(Has(lines, "KPX A V -80"));
+
+    // Facts made by hand: a text with a line end stays on its line.
+    ry::PfmFacts hand;
+    hand.copyright = "one\nStartKernData";
+    hand.fontName = "Hand-Made";
+    hand.firstChar = hand.lastChar = 65;
+    hand.width[65] = 500;
+    hand.charSet = 2;
+    std::string text;
+    ry::WriteAfmText(hand, &text);
+    EXPECT_TRUE(Has(Lines(text), "Comment one StartKernData"));
+    EXPECT_TRUE(Has(Lines(text), "FullName Hand Made"));
+    EXPECT_TRUE(Has(Lines(text), "C  65 ; WX  500 ;")) << text;
+    EXPECT_EQ(text.find("\nStartKernData"), std::string::npos);
+}
+
 TEST(PfmAccept, BothBranchesAndTheirLimits) {
     PfmBuilder b = SampleFont();
     std::string good = b.Build();
