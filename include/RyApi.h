@@ -146,6 +146,11 @@ typedef uint32_t RyResult;
 #define RY_FONT_FILTER_PCL_NOT_11      16u  /* kinds 8, 9, 17, 18, 20 */
 #define RY_FONT_FILTER_ANY             26u  /* every kind */
 
+/* Resource search entries (RyFindEntry.type). */
+#define RY_FIND_FONT   1u  /* a font file; info: its RyFontInfo */
+#define RY_FIND_DEMO   2u  /* a demonstration file; no info */
+#define RY_FIND_MACRO  3u  /* a macro or overlay; info: its RyMacroInfo */
+
 /* ------------------------------------------------------------------ */
 /* Records                                                             */
 /* ------------------------------------------------------------------ */

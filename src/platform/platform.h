@@ -142,6 +142,16 @@ bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data,
 // True when both paths name the same existing file (device and inode).
 bool SameFile(const std::string &a, const std::string &b);
 
+// Device and inode of what a path names (links followed), so that a walk of
+// a directory tree can tell a directory it has already visited.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity &other) const { return device == other.device && inode == other.inode; }
+};
+// False when nothing usable exists under the path.
+bool Identify(const std::string &path, FileIdentity *identity);
+
 // ---------------------------------------------------------------------------
 // Windows error numbers (GetLastError) for the host's errors
 // ---------------------------------------------------------------------------

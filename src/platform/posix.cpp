@@ -201,6 +201,14 @@ bool SameFile(const std::string &a, const std::string &b) {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool Identify(const std::string &path, FileIdentity *identity) {
+    struct stat st;
+    if (path.empty() || stat(ResolvePath(path).c_str(), &st) != 0) return false;
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Enumeration
 // ---------------------------------------------------------------------------
