@@ -1,0 +1,201 @@
+// The walk under every search: link cycles, FIFOs and devices, unreadable
+// directories, and paths at the 260-byte bound.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "search_fixtures.h"
+
+namespace {
+
+using searchtest::Found;
+using searchtest::List;
+using searchtest::MakeDir;
+
+void Link(const std::string &target, const std::string &link) {
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+int32_t IgnoreProgress(RyFontInfo *, uint32_t) { return 0; }
+
+TEST(SearchWalk, LinkCyclesEndAndEachDirectoryIsSearchedOnce) {
+    rytest::TempDir dir;
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    MakeDir(root + "/a");
+    rytest::WriteFile(root + "/x.sfp", searchtest::Pcl(0, "Outer"));
+    rytest::WriteFile(root + "/a/y.sfp", searchtest::Pcl(0, "Inner"));
+    Link("..", root + "/a/up");       // back to the root
+    Link(".", root + "/a/self");      // to itself
+    Link(root + "/a", root + "/b");   // a second name of a
+    Link(root + "/nowhere", root + "/dangling.sfp");
+
+    auto search = std::async(std::launch::async, [&] {
+        uint16_t demos = 0, fonts = 0;
+        List d(RyDemFind(root.c_str(), &demos, 0, 1));
+        List f(RyFonFind2(root.c_str(), &fonts, 26, 5, 0, 1, IgnoreProgress));
+        return std::make_pair(d.Paths(), f.Paths());
+    });
+    ASSERT_EQ(search.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the walk loops";
+    const auto found = search.get();
+    EXPECT_EQ(found.first, (std::vector<std::string>{root + "/x.sfp", root + "/a/y.sfp"}));
+    EXPECT_EQ(found.second, found.first);
+
+    // A link to a directory outside the tree is followed like a directory.
+    rytest::TempDir other;
+    rytest::WriteFile(other / "z.sfp", searchtest::Pcl(0, "Elsewhere"));
+    Link(other.path(), root + "/c");
+    uint16_t count = 0;
+    List d(RyDemFind(root.c_str(), &count, 0, 1));
+    EXPECT_EQ(d.Paths(), (std::vector<std::string>{root + "/x.sfp", root + "/c/z.sfp", root + "/a/y.sfp"}));
+}
+
+TEST(SearchWalk, FifosAndDevicesAreNeverOpened) {
+    rytest::TempDir dir;
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    rytest::WriteFile(root + "/real.sfp", searchtest::Pcl(0, "Real"));
+    ASSERT_EQ(::mkfifo((root + "/fifo.sfp").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo((root + "/GLUE.TXT").c_str(), 0644), 0);
+    Link("/dev/zero", root + "/zero.sfp");
+    Link("/dev/null", root + "/null.mac");
+    // A glue file elsewhere naming the FIFO and the device.
+    MakeDir(root + "/g");
+    rytest::WriteFile(root + "/g/GLUE.TXT", "[Cartridge]\n{ " + root + "/fifo.sfp a }\n{ /dev/zero b }\n{ " + root +
+                                                "/real.sfp c }\n");
+
+    auto search = std::async(std::launch::async, [&] {
+        std::vector<std::vector<std::string>> results;
+        uint16_t count = 0;
+        List fonts(RyFonFind(root.c_str(), &count, 26, 5, 0, 1));
+        results.push_back(fonts.Paths());
+        count = 0;
+        List demos(RyDemFind(root.c_str(), &count, 0, 1));
+        results.push_back(demos.Paths());
+        for (int32_t language : {2, 3, 5}) {
+            count = 0;
+            List macros(RyMacFind(root.c_str(), &count, language, 0, 1));
+            results.push_back(macros.Paths());
+        }
+        return results;
+    });
+    ASSERT_EQ(search.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "blocked on a FIFO or device";
+    const auto results = search.get();
+    EXPECT_EQ(results[0], (std::vector<std::string>{root + "/real.sfp"}));  // found through g/GLUE.TXT first
+    EXPECT_EQ(results[1], (std::vector<std::string>{root + "/real.sfp", root + "/g/GLUE.TXT"}));
+    for (size_t i = 2; i < results.size(); ++i) EXPECT_TRUE(results[i].empty()) << i;
+}
+
+// Runs `body` with the permissions of an unprivileged user (root reads
+// every directory whatever its mode); the body's result is the child's.
+bool AsUnprivilegedUser(const std::function<bool()> &body) {
+    if (::geteuid() != 0) return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && body();
+        std::fflush(nullptr);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(SearchWalk, UnreadableDirectoriesAreSkipped) {
+    rytest::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    MakeDir(root + "/locked");
+    MakeDir(root + "/open");
+    rytest::WriteFile(root + "/locked/hidden.sfp", searchtest::Pcl(0, "Hidden"));
+    rytest::WriteFile(root + "/open/seen.sfp", searchtest::Pcl(0, "Seen"));
+    rytest::WriteFile(root + "/top.sfp", searchtest::Pcl(0, "Top"));
+    for (const char *f : {"/locked/hidden.sfp", "/open/seen.sfp", "/top.sfp"}) ::chmod((root + f).c_str(), 0644);
+    ASSERT_EQ(::chmod((root + "/locked").c_str(), 0), 0);
+
+    const std::vector<std::string> expected = {root + "/top.sfp", root + "/open/seen.sfp"};
+    EXPECT_TRUE(AsUnprivilegedUser([&] {
+        uint16_t demos = 0, fonts = 0;
+        List d(RyDemFind(root.c_str(), &demos, 0, 1));
+        List f(RyFonFind2(root.c_str(), &fonts, 26, 5, 0, 1, IgnoreProgress));
+        return d.Paths() == expected && f.Paths() == expected && demos == 2 && fonts == 2;
+    }));
+    ::chmod((root + "/locked").c_str(), 0755);
+}
+
+// A directory path of exactly `length` characters below `base`.
+std::string DirectoryOfLength(const std::string &base, size_t length) {
+    std::string path = base;
+    MakeDir(path);
+    while (path.size() < length) {
+        const size_t room = length - path.size() - 1;  // after the separator
+        // Leave no last piece shorter than one character.
+        size_t piece = room > 200 ? 100 : room;
+        path += "/" + std::string(piece, 'd');
+        MakeDir(path);
+    }
+    return path;
+}
+
+TEST(SearchWalk, PathsAtTheBound) {
+    rytest::TempDir dir;
+    const std::string d254 = DirectoryOfLength(dir / "a", 254);
+    const std::string d255 = DirectoryOfLength(dir / "b", 255);
+    const std::string d256 = DirectoryOfLength(dir / "c", 256);
+    ASSERT_EQ(d254.size(), 254u);
+    ASSERT_EQ(d255.size(), 255u);
+    ASSERT_EQ(d256.size(), 256u);
+    rytest::WriteFile(d254 + "/abcd", "259 characters");
+    rytest::WriteFile(d254 + "/abcde", "260 characters: no room for the NUL");
+    rytest::WriteFile(d254 + "/x", "directory part of 255");
+    rytest::WriteFile(d255 + "/y", "directory part of 256");
+    rytest::WriteFile(d256 + "/z", "pattern of 260 characters");
+
+    for (const std::string &base : {dir / "a", dir / "b", dir / "c"}) {
+        uint16_t count = 0;
+        List list(RyDemFind(base.c_str(), &count, 0, 1));
+        for (const Found &f : list.Entries()) {
+            SCOPED_TRACE(f.path);
+            EXPECT_LT(f.path.size(), 260u);
+            if (f.path == d254 + "/x" || f.path == d254 + "/abcd") {
+                EXPECT_EQ(f.nameOffset, 255);
+            }
+            // A directory part longer than 255 characters gives 0.
+            if (f.path == d255 + "/y") {
+                EXPECT_EQ(f.nameOffset, 0);
+            }
+        }
+        if (base == dir / "a") {
+            EXPECT_EQ(list.Paths(), (std::vector<std::string>{d254 + "/x", d254 + "/abcd"}));
+        } else if (base == dir / "b") {
+            EXPECT_EQ(list.Paths(), (std::vector<std::string>{d255 + "/y"}));
+        } else {
+            // The directory's pattern would not fit: it is not searched.
+            EXPECT_EQ(list.head(), nullptr);
+        }
+    }
+
+    // A scalable font whose TFM path would not fit: the TFM file counts as
+    // missing, even where a file of that name exists.
+    rytest::WriteFile(d254 + "/A.SF", searchtest::Pcl(10, "Bounded"));
+    rytest::WriteFile(d254 + "/A.S0000S.TFM", "tfm");
+    uint16_t count = 0;
+    List strict(RyFonFind(d254.c_str(), &count, 17, 5, 2, 0));
+    EXPECT_EQ(count, 0);
+    count = 0;
+    List lenient(RyFonFind(d254.c_str(), &count, 17, 5, 0, 0));
+    ASSERT_EQ(count, 1);
+    EXPECT_STREQ(lenient.Entries()[0].font.companionPath1, "");
+    EXPECT_STREQ(lenient.Entries()[0].font.companionPath2, "");
+}
+
+}  // namespace
