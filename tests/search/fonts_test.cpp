@@ -264,6 +264,7 @@ TEST(FontSearch, RefusedArgumentsLeaveTheCount) {
     FontTree tree;
     const std::string tooLong(261, 'd');
     const std::string longest = "/" + std::string(259, 'd');  // 260: accepted, finds nothing
+    const std::string missing = tree.dir / "missing";
     struct Case {
         const char *directory;
         int32_t type, category;
@@ -272,7 +273,7 @@ TEST(FontSearch, RefusedArgumentsLeaveTheCount) {
         {nullptr, 26, 5, true},       {tooLong.c_str(), 26, 5, true}, {tree.root.c_str(), 0, 5, true},
         {tree.root.c_str(), 27, 5, true}, {tree.root.c_str(), 26, 0, true}, {tree.root.c_str(), 26, 6, true},
         {tree.root.c_str(), -1, 5, true}, {longest.c_str(), 26, 5, false},
-        {(tree.dir / "missing").c_str(), 26, 5, false},
+        {missing.c_str(), 26, 5, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.category));

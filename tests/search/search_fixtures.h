@@ -21,8 +21,9 @@ struct Found {
     uint8_t nameOffset = 0;
     uint32_t size = 0;
     bool hasInfo = false;
-    RyFontInfo font{};
-    RyMacroInfo macro{};
+    // Aligned, so that the packed records' fields can be read in place.
+    alignas(8) RyFontInfo font{};
+    alignas(8) RyMacroInfo macro{};
 };
 
 // Owns a result list; frees it with RyFonFindFree.
