@@ -16,18 +16,26 @@
 
 namespace {
 
-const std::string &FuzzDirectory() {
-    static const std::string dir = [] {
+// The directory of the glue file, removed at exit (a plain array: it must
+// outlive the static strings destroyed before the exit handlers run).
+char g_directory[512];
+char g_glue[600];
+
+void RemoveDirectory() {
+    std::remove(g_glue);
+    ::rmdir(g_directory);
+}
+
+const char *FuzzDirectory() {
+    if (!g_directory[0]) {
         const char *tmp = std::getenv("TMPDIR");
-        std::string d = std::string(tmp && *tmp ? tmp : "/tmp") + "/ryapi_glue_fuzz." + std::to_string(getpid());
-        ::mkdir(d.c_str(), 0700);
-        std::atexit([] {
-            std::remove((FuzzDirectory() + "/GLUE.TXT").c_str());
-            ::rmdir(FuzzDirectory().c_str());
-        });
-        return d;
-    }();
-    return dir;
+        std::snprintf(g_directory, sizeof g_directory, "%s/ryapi_glue_fuzz.%d", tmp && *tmp ? tmp : "/tmp",
+                      static_cast<int>(getpid()));
+        std::snprintf(g_glue, sizeof g_glue, "%s/GLUE.TXT", g_directory);
+        ::mkdir(g_directory, 0700);
+        std::atexit(RemoveDirectory);
+    }
+    return g_directory;
 }
 
 }  // namespace
@@ -39,15 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (e.fontPath.size() > 259 || e.tfmPath.size() > 259 || e.symbolSet.size() > 5) std::abort();
     }
 
-    const std::string dir = FuzzDirectory();
-    if (FILE *f = std::fopen((dir + "/GLUE.TXT").c_str(), "wb")) {
+    const char *dir = FuzzDirectory();
+    if (FILE *f = std::fopen(g_glue, "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     } else {
         return 0;
     }
     uint16_t count = 0;
-    RyFindEntry *list = RyFonFind(dir.c_str(), &count, 10, 5, static_cast<int32_t>(size % 3), 0);
+    RyFindEntry *list = RyFonFind(dir, &count, 10, 5, static_cast<int32_t>(size % 3), 0);
     uint16_t listed = 0;
     for (RyFindEntry *e = list; e; e = e->next) ++listed;
     if (listed != count) std::abort();

@@ -20,6 +20,8 @@
 #include "search/search.h"
 
 #include "files/paths.h"
+#include "fonts/queryinfo.h"
+#include "macros/macros.h"
 #include "search/glue.h"
 #include "search/walk.h"
 
@@ -34,17 +36,12 @@ namespace {
 
 constexpr uint16_t kDefaultLimit = 32767;        // a count of 0 on entry
 constexpr size_t kMaxNameOffset = 255;           // what nameOffset holds
-constexpr uint32_t kMacroOwnFilterMask = 0x08u;  // RyMacroInfo.flags: use filterMask (here 0)
-constexpr uint32_t kMacroOverlayName = 0x10u;    // take an overlay's name from its comment line
-constexpr int32_t kFirstLanguage = 1;
-constexpr int32_t kLastLanguage = 5;
+constexpr int32_t kFirstLanguage = RY_LANG_1;
+constexpr int32_t kLastLanguage = RY_LANG_PCL;
 constexpr int32_t kFirstTypeFilter = 1;
 constexpr int32_t kLastTypeFilter = static_cast<int32_t>(RY_FONT_FILTER_ANY);
 constexpr int32_t kFirstCategoryFilter = 1;
 constexpr int32_t kLastCategoryFilter = static_cast<int32_t>(RY_FONT_CATEGORY_ANY);
-// Modes in which a scalable PCL font needs its TFM file.
-constexpr int32_t kModeCompanionsRequired = 2;
-constexpr int32_t kModeMetricsRequired = 4;
 const char kGlueFileName[] = "GLUE.TXT";
 const char kTfmNameTail[] = "0000S.TFM";  // replaces a scalable font's name from its fourth character
 
@@ -234,7 +231,7 @@ private:
             if (!os::Stat(path, &status) || !status.isRegular) return Outcome::Skipped;
         }
         RyFontInfo info;
-        if (RyFonQueryInfo(path.c_str(), &info, mode_, acceptMetrics_) != RY_OK) return Outcome::Skipped;
+        if (QueryFontInfo(path.c_str(), &info, mode_, acceptMetrics_) != RY_OK) return Outcome::Skipped;
 
         if (IsScalablePcl(info.kind)) {
             std::string tfm;
@@ -250,7 +247,7 @@ private:
             if (!tfm.empty() && tfm.size() < kMaxPath && FileExists(tfm.c_str())) {
                 CopyText(info.companionPath1, tfm);
                 CopyText(info.companionPath2, tfm);
-            } else if (mode_ == kModeCompanionsRequired || mode_ == kModeMetricsRequired) {
+            } else if (mode_ == RY_QUERY_PROGRAM || mode_ == RY_QUERY_METRICS) {
                 return Outcome::Skipped;
             }
         }
@@ -323,8 +320,8 @@ RyFindEntry *FindMacros(const SearchRequest &request, int32_t language, int32_t 
         options.fontQueryMode = mode;
         RyMacroInfo info;
         std::memset(&info, 0, sizeof info);
-        info.flags = kMacroOwnFilterMask | kMacroOverlayName;
-        if (RyMacValidate(path.c_str(), &options, &info) != RY_OK) return WalkStep::Continue;
+        info.flags = kMacroOwnMask | kMacroNameFromComment;  // its own filter mask: 0
+        if (ValidateMacro(path.c_str(), &options, &info) != RY_OK) return WalkStep::Continue;
         if (!list.Add(path, RY_FIND_MACRO, prefix, entry.size, &info, sizeof info)) return WalkStep::Stop;
         return list.Full() ? WalkStep::Stop : WalkStep::Continue;
     });
