@@ -1,12 +1,12 @@
 // The exported demonstration function: argument adaptation only.
 #include "RyApi.h"
+#include "demo/download.h"
 #include "files/boundary.h"
 
 extern "C" {
 
-// Not built yet.
-RYAPI RyResult RyDemDownload(const char *, const char *, RyJobOptions *, RyDemoInfo *) {
-    return ry::GuardedResult([] { return RY_E_NOT_SUPPORTED; });
+RYAPI RyResult RyDemDownload(const char *path, const char *destination, RyJobOptions *options, RyDemoInfo *demo) {
+    return ry::GuardedResult([&] { return ry::DownloadDemo(path, destination, options, demo); });
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // the internals in namespace ry.
 #include "RyApi.h"
 #include "files/boundary.h"
+#include "fonts/download.h"
 #include "fonts/queryinfo.h"
 #include "fonts/convert.h"
 
@@ -11,9 +12,9 @@ RYAPI RyResult RyFonQueryInfo(const char *path, RyFontInfo *info, int32_t mode, 
     return ry::GuardedResult([&] { return ry::QueryFontInfo(path, info, mode, acceptMetrics); });
 }
 
-// Not built yet.
-RYAPI RyResult RyFonDownload(const char *, const char *, RyJobOptions *, int32_t) {
-    return ry::GuardedResult([] { return RY_E_NOT_SUPPORTED; });
+RYAPI RyResult RyFonDownload(const char *fontPath, const char *destination, RyJobOptions *options,
+                             int32_t target) {
+    return ry::GuardedResult([&] { return ry::DownloadFont(fontPath, destination, options, target); });
 }
 
 RYAPI RyResult RyFonConvert(const char *source, const char *target, RyFontInfo *fontInfo,
