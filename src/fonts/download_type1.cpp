@@ -36,7 +36,18 @@ constexpr size_t kBinaryPiece = 1024; // binary bytes per write (2048 digits)
 constexpr size_t kPpdsBlock = 2048;       // file bytes per escape-equals block
 constexpr size_t kPpdsBlockHeader = 14;
 
-const char kHexDigits[] = "0123456789ABCDEF";
+// The two capital hexadecimal digits of every byte value, in byte order.
+struct HexPairs {
+    char text[512];
+    constexpr HexPairs() : text() {
+        const char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            text[2 * b] = digits[b >> 4];
+            text[2 * b + 1] = digits[b & 15];
+        }
+    }
+};
+constexpr HexPairs kHexPairs;
 
 // Reads exactly `size` bytes; false on a short read.
 bool ReadExactly(os::File &file, uint8_t *buffer, size_t size) { return file.Read(buffer, size) == size; }
@@ -110,10 +121,7 @@ RyResult SendPfbSegments(os::File &font, Channel &channel) {
             uint32_t asked = static_cast<uint32_t>(piece);
             const uint8_t *out = source.data();
             if (binary) {
-                for (size_t i = 0; i < piece; ++i) {
-                    digits[2 * i] = static_cast<uint8_t>(kHexDigits[source[i] >> 4]);
-                    digits[2 * i + 1] = static_cast<uint8_t>(kHexDigits[source[i] & 15]);
-                }
+                for (size_t i = 0; i < piece; ++i) std::memcpy(&digits[2 * i], &kHexPairs.text[2 * source[i]], 2);
                 asked *= 2;
                 out = digits.data();
             }
