@@ -18,6 +18,7 @@
 #include <string>
 
 #include "files/paths.h"
+#include "macros/common.h"
 #include "macros/macros.h"
 #include "macros/stream.h"
 #include "output/printer_name.h"
@@ -188,13 +189,6 @@ RyResult CheckPpds(mac::ScanInput &in) {
     return Equal(head, 3, "\x1b[l") ? RY_OK : RY_E_WRONG_KIND;
 }
 
-// The caller's name field as a text: up to its first NUL, at most 23.
-std::string NameField(const RyMacroInfo &info) {
-    size_t n = 0;
-    while (n < kMacroNameLength && info.name[n]) ++n;
-    return std::string(info.name, n);
-}
-
 }  // namespace
 
 RyResult ValidateMacroStream(os::File &file, RyJobOptions &options, RyMacroInfo &info) {
@@ -206,7 +200,7 @@ RyResult ValidateMacroStream(os::File &file, RyJobOptions &options, RyMacroInfo 
     const int32_t language = options.language;
     if (language != kLanguagePcl && language != kLanguagePostScript && language != kLanguagePpds)
         return RY_E_ARGUMENT;
-    Found found{NameField(info), false, info.device, (info.flags & kMacroDemoFile) != 0, options.resourceId};
+    Found found{mac::NameField(info), false, info.device, (info.flags & kMacroDemoFile) != 0, options.resourceId};
 
     os::File scratch;
     os::File *examined = &file;
