@@ -424,8 +424,9 @@ namespace {
 FontIdentification IdentifyPfm(const FontQuery &q) {
     RyFontInfo *info = q.info;
     std::string face;
-    if (ReadPfmFaceName(q.path, &face) != RY_OK) return RY_E_UNSUPPORTED_FILE;
-    if (face.empty()) return RY_E_UNSUPPORTED_FILE;
+    const RyResult read = ReadPfmFaceName(q.path, &face);
+    if (read == RY_E_MEMORY) return RY_E_MEMORY;  // not a verdict on the file
+    if (read != RY_OK || face.empty()) return RY_E_UNSUPPORTED_FILE;
     CopyField(info->description, face);
     info->flags |= RY_FONT_FLAG_BINARY | RY_FONT_FLAG_METRICS_KIND | RY_FONT_FLAG_METRICS_COMPANION;
     info->category = RY_FONT_CATEGORY_METRICS;
