@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "config/ini.h"
 #include "files/paths.h"
@@ -109,6 +110,11 @@ bool CheckedCount(const std::string &text, int32_t unit, int32_t *count) {
     return true;
 }
 
+// Closes a handle that was not handed out.
+struct CloseIni {
+    void operator()(RyIniHandle *ini) const { IniClose(ini); }
+};
+
 }  // namespace
 
 void OpcForgetHandle(const RyIniHandle *ini) {
@@ -148,17 +154,16 @@ RyIniHandle *OpcRegister(int16_t number, const char *directory) {
     if (path.size() > kMaxPath) return nullptr;  // refused; the slot stays as it was
     // The slot takes the number even when the file does not open, so a later
     // registration of that number finds it again.
-    RyIniHandle *ini = IniOpen(path.c_str(), RY_INI_READ);
+    std::unique_ptr<RyIniHandle, CloseIni> ini(IniOpen(path.c_str(), RY_INI_READ));
     slot->used = true;
     slot->number = number;
-    slot->handle = ini;
     if (!ini) return nullptr;
-    // From here on the handle is the slot's: a failure below leaves it
-    // registered without a count, so the next registration reuses it.
-    const std::string style = IniGetString(ini, "Format", "Style");
+    const std::string style = IniGetString(ini.get(), "Format", "Style");
     ini->style = style.empty() ? 0 : static_cast<uint16_t>(ParseDecimal(style));
+    // Only a handle registered whole goes into the slot.
+    slot->handle = ini.release();
     ++slot->count;
-    return ini;
+    return slot->handle;
 }
 
 bool OpcUnregister(RyIniHandle *ini) {

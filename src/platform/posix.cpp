@@ -552,9 +552,15 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool fol
     std::string pattern = JoinHost(dir, "." + name.substr(0, 32) + ".XXXXXX");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
+    // Room for the name before the file exists: once mkstemp has made it,
+    // nothing may fail before the destructor knows what to remove.
+    temp_ = pattern;
     int fd = mkstemp(buf.data());
-    if (fd < 0) return Fail(errno);
-    temp_ = buf.data();
+    if (fd < 0) {
+        temp_.clear();
+        return Fail(errno);
+    }
+    std::copy(buf.begin(), buf.end() - 1, temp_.begin());
     if (!file_.Adopt(fd, temp_, mode)) {
         close(fd);
         return LastError();

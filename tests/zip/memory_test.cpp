@@ -9,46 +9,12 @@
 #include <vector>
 
 #include "RyApi.h"
+#include "support/failing_new.h"
 #include "legacy_encoders.h"
 #include "zip_builder.h"
 #include "zip_test_util.h"
 
-namespace {
-
-long g_allocationsLeft = -1;  // -1: allocations never fail
-
-void *Allocate(std::size_t size) {
-    if (g_allocationsLeft == 0) throw std::bad_alloc();
-    if (g_allocationsLeft > 0) --g_allocationsLeft;
-    void *p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) { return Allocate(size); }
-void *operator new[](std::size_t size) { return Allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+RYTEST_FAILING_OPERATOR_NEW(std::malloc)
 
 using namespace ziptest;
 
@@ -70,9 +36,8 @@ TEST(Memory, AllocationFailuresGiveElevenAndLeaveTheExtractorUsable) {
         RyResult r;
         {
             InDir in(out.path());
-            g_allocationsLeft = n;
+            rytest::FailAllocations fail(n);
             r = RyZipExplode(archive.c_str(), nullptr, nullptr);
-            g_allocationsLeft = -1;
         }
         ASSERT_TRUE(r == RY_OK || r == RY_E_MEMORY) << n << ": " << r;
         succeeded = r == RY_OK;
@@ -85,4 +50,59 @@ TEST(Memory, AllocationFailuresGiveElevenAndLeaveTheExtractorUsable) {
     }
     EXPECT_TRUE(rytest::ReadFile(out / "dir/shrunk.txt") == text);
     EXPECT_TRUE(rytest::ReadFile(out / "sub/deep/d.txt") == text);
+}
+
+// Both exported functions with their other arguments: a pattern and a
+// progress callback, an archive found by appending ".zip", and the creation
+// that is not provided (it needs no memory: 32 even when none is left).
+int g_progressCalls = 0;
+int32_t CountProgress(const char *, uint32_t, uint32_t) {
+    ++g_progressCalls;
+    return 0;
+}
+
+TEST(Memory, EveryFunctionGivesElevenOrItsResult) {
+    rytest::TempDir work;
+    const std::string text = SampleText(5000, 9);
+    rytest::WriteFile(work / "fonts.zip",
+                      Build({Stored("fonts/a-font-with-a-long-name.pfb", text),
+                             Deflated("fonts/b-font-with-a-long-name.pfb", text),
+                             Stored("readme.txt", "not selected")}));
+    const std::string fonts = work / "fonts";
+    struct Case {
+        const char *name;
+        RyResult (*call)(const char *archive);
+        RyResult result;
+        bool allocates;
+    } cases[] = {
+        {"RyZipExplode with pattern and progress",
+         [](const char *archive) { return RyZipExplode(archive, "*.PFB", CountProgress); }, 0, true},
+        {"RyZipExplode of every member", [](const char *archive) { return RyZipExplode(archive, nullptr, nullptr); },
+         0, true},
+        {"RyZipImplode", [](const char *archive) { return RyZipImplode(archive, "a.txt", CountProgress); }, 32,
+         false},
+    };
+    for (const Case &c : cases) {
+        bool reached = false;
+        for (long n = 0; n < 2000 && !reached; ++n) {
+            rytest::TempDir out;
+            RyResult r;
+            g_progressCalls = 0;
+            {
+                InDir in(out.path());
+                rytest::FailAllocations fail(n);
+                r = c.call(fonts.c_str());
+            }
+            if (n == 0) {
+                EXPECT_EQ(r, c.allocates ? 11u : c.result) << c.name;
+            }
+            ASSERT_TRUE(r == c.result || r == 11) << c.name << " n=" << n << ": " << r;
+            reached = r == c.result;
+            if (reached && c.allocates) {
+                EXPECT_EQ(rytest::ReadFile(out / "fonts/b-font-with-a-long-name.pfb"), text) << c.name;
+            }
+        }
+        EXPECT_TRUE(reached) << c.name;
+    }
+    EXPECT_EQ(g_progressCalls, 0) << "the last case reports nothing";
 }
