@@ -85,6 +85,13 @@ typedef uint32_t RyResult;
 #define RY_DEVICE_DISK1   4
 #define RY_DEVICE_DISK2   5
 
+/* Demonstration download forms (RyDemoInfo.kind). */
+#define RY_DEMO_POSTSCRIPT  1  /* a PostScript program writes the file into the printer's file system */
+#define RY_DEMO_PJL_FILE    2  /* the PJL file-system commands */
+#define RY_DEMO_HEADER      3  /* an escape-bracket-D header, then the file */
+#define RY_DEMO_PJL_DEMO    4  /* the PJL demonstration-file commands */
+#define RY_DEMO_FRAMING     5  /* the job framing only */
+
 /* RyIniOpen2 modes. */
 #define RY_INI_READ        1  /* read; the file must exist (what RyIniOpen does) */
 #define RY_INI_READ_WRITE  7  /* read and write back; the file must exist */
@@ -358,6 +365,8 @@ RYAPI RyResult RYAPI_CALL RyQsfIniGetSection(RyIniHandle *ini, int32_t list, uin
 /* ------------------------------------------------------------------ */
 
 RYAPI RyResult RYAPI_CALL RyFonQueryInfo(const char *path, RyFontInfo *info, int32_t mode, int32_t acceptMetrics);
+/* Sends the font file to the destination (appending to a file) for storage
+ * in target 1 to 5.  Result code (1, 2, 3, 4, 6, 7, 11, 14, 26, 27, 37). */
 RYAPI RyResult RYAPI_CALL RyFonDownload(const char *fontPath, const char *destination,
                                         RyJobOptions *options, int32_t target);
 RYAPI RyResult RYAPI_CALL RyFonConvert(const char *source, const char *target, RyFontInfo *fontInfo,
@@ -374,6 +383,9 @@ RYAPI RyResult RYAPI_CALL RyMacDownload(const char *source, const char *destinat
                                         RyMacroInfo *info, int32_t downloadMode, uint32_t macroState);
 RYAPI RyResult RYAPI_CALL RyMacActivate(const char *destination, RyJobOptions *options, uint32_t enable);
 RYAPI RyResult RYAPI_CALL RyMacDelete(const char *destination, RyJobOptions *options);
+/* Stores the demonstration file in device 2 to 5 in the form demo->kind
+ * (emptying a file destination first); sets options->language by the form.
+ * Result code (1, 2, 3, 4, 6, 7, 11, 14, 26, 27, 37). */
 RYAPI RyResult RYAPI_CALL RyDemDownload(const char *path, const char *destination,
                                         RyJobOptions *options, RyDemoInfo *demo);
 

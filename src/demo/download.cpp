@@ -22,16 +22,6 @@ namespace ry {
 
 namespace {
 
-enum DemoForm : int32_t {
-    kFormPostScript = 1,  // PostScript writer program, file in ASCIIHex
-    kFormPjlFile = 2,     // PJL file-system commands
-    kFormHeader = 3,      // escape-bracket-D header and the file
-    kFormPjlDemo = 4,     // PJL demonstration-file commands
-    kFormNone = 5,        // the framing only
-};
-
-constexpr int32_t kLanguagePostScript = 3;
-constexpr int32_t kLanguagePcl = 5;
 constexpr uint32_t kUelLength = 9;
 constexpr size_t kBlockSize = 2048;
 constexpr size_t kHeaderNameBytes = 12;
@@ -44,7 +34,7 @@ size_t BoundedLength(const char *text) {
 }
 
 bool NameReachesCommands(int32_t kind) {
-    return kind == kFormPostScript || kind == kFormPjlFile || kind == kFormPjlDemo;
+    return kind == RY_DEMO_POSTSCRIPT || kind == RY_DEMO_PJL_FILE || kind == RY_DEMO_PJL_DEMO;
 }
 
 // Sends exactly `size` bytes of the file unchanged, in 2048-byte blocks.
@@ -144,8 +134,8 @@ std::string StoredDemoName(const RyDemoInfo &demo, const char *path) {
 RyResult DownloadDemo(const char *path, const char *destination, RyJobOptions *options, const RyDemoInfo *demo) {
     if (!path || !destination || !options || !demo) return RY_E_ARGUMENT;
     if (BoundedLength(path) > kMaxPath || BoundedLength(destination) > kMaxPath) return RY_E_ARGUMENT;
-    if (demo->device < 2 || demo->device > 5 || demo->kind < kFormPostScript || demo->kind > kFormNone)
-        return RY_E_ARGUMENT;
+    if (demo->device < RY_DEVICE_FLASH1 || demo->device > RY_DEVICE_DISK2) return RY_E_ARGUMENT;
+    if (demo->kind < RY_DEMO_POSTSCRIPT || demo->kind > RY_DEMO_FRAMING) return RY_E_ARGUMENT;
     // The demonstration file as the destination would be emptied by the
     // channel's open (compared as files: any spelling, link or alias).
     if (options->port == 0 && os::SameFile(path, destination)) return RY_E_ARGUMENT;
@@ -162,12 +152,12 @@ RyResult DownloadDemo(const char *path, const char *destination, RyJobOptions *o
     if (!file.Open(path, "rb")) return RY_E_OPEN;
     const int64_t size = file.Size();
     if (size < 0) return RY_E_READ;
-    if (demo->kind == kFormHeader && static_cast<uint64_t>(size) > 0xffffffffu) return RY_E_LIMIT;
+    if (demo->kind == RY_DEMO_HEADER && static_cast<uint64_t>(size) > 0xffffffffu) return RY_E_LIMIT;
 
     Channel channel(options, kModeWrite, demo->device);
     if (RyResult r = channel.Open(destination)) return r;
-    if (demo->kind == kFormPostScript) options->language = kLanguagePostScript;
-    else if (demo->kind != kFormNone) options->language = kLanguagePcl;
+    if (demo->kind == RY_DEMO_POSTSCRIPT) options->language = RY_LANG_POSTSCRIPT;
+    else if (demo->kind != RY_DEMO_FRAMING) options->language = RY_LANG_PCL;
 
     if (options->flags & RY_JOB_SWITCH) {
         SendLanguageSwitch(channel);
@@ -181,17 +171,17 @@ RyResult DownloadDemo(const char *path, const char *destination, RyJobOptions *o
     const char *device = StorageDeviceName(demo->device);
     RyResult blocks = RY_OK;
     switch (demo->kind) {
-    case kFormPostScript:
+    case RY_DEMO_POSTSCRIPT:
         blocks = SendPostScriptForm(file, channel, device, name);
         break;
-    case kFormPjlFile:
+    case RY_DEMO_PJL_FILE:
         blocks = SendPjlFileForm(file, channel, device, name);
         if (channel.Check()) return channel.error;
         break;
-    case kFormHeader:
+    case RY_DEMO_HEADER:
         blocks = SendHeaderForm(file, channel, *demo, name, static_cast<uint32_t>(size));
         break;
-    case kFormPjlDemo:
+    case RY_DEMO_PJL_DEMO:
         blocks = SendPjlDemoForm(file, channel, name);
         if (channel.Check()) return channel.error;
         break;

@@ -30,8 +30,6 @@ enum class Form {
     PostScriptPfb,  // kind 2, segmented program
 };
 
-constexpr int32_t kLanguagePpds = 2;
-
 Form FormOf(const RyFontInfo &info, int32_t language) {
     switch (info.kind) {
     case RY_FONT_KIND_PCL_RESOLUTION:
@@ -45,7 +43,7 @@ Form FormOf(const RyFontInfo &info, int32_t language) {
     case RY_FONT_KIND_DLF:
         return Form::EscapeEquals;
     case RY_FONT_KIND_TYPE1:
-        if (language == kLanguagePpds) return Form::PpdsType1;
+        if (language == RY_LANG_PPDS) return Form::PpdsType1;
         return (info.flags & RY_FONT_FLAG_BINARY) ? Form::PostScriptPfb : Form::PostScriptPfa;
     default:
         return Form::None;
@@ -124,7 +122,8 @@ RyResult SendFont(Form form, os::File &font, bool opened, Channel &channel) {
 RyResult DownloadFont(const char *fontPath, const char *destination, RyJobOptions *options, int32_t target) {
     if (!fontPath || !destination || !options) return RY_E_ARGUMENT;
     if (BoundedLength(fontPath) > kMaxPath || BoundedLength(destination) > kMaxPath) return RY_E_ARGUMENT;
-    if (options->language < 1 || options->language > 5 || target < 1 || target > 5) return RY_E_ARGUMENT;
+    if (options->language < RY_LANG_1 || options->language > RY_LANG_PCL) return RY_E_ARGUMENT;
+    if (target < RY_DEVICE_RAM || target > RY_DEVICE_DISK2) return RY_E_ARGUMENT;
 
     RyFontInfo info;
     const RyResult identified = QueryFontInfo(fontPath, &info, options->fontQueryMode, 0);
@@ -155,7 +154,7 @@ RyResult DownloadFont(const char *fontPath, const char *destination, RyJobOption
         SendPjlPrologue(channel, false);
         if (channel.Check()) return channel.error;
     }
-    const bool stored = target != 1;
+    const bool stored = target != RY_DEVICE_RAM;
     if (stored) {
         SendStorageCommand(kStorageSelect, channel);
         if (channel.Check()) return channel.error;
