@@ -197,6 +197,31 @@ TEST(Tool, ZipExtractIntoADirectoryWithAPattern) {
     EXPECT_TRUE(run.err.empty()) << "no progress on a pipe: " << rytest::Escape(run.err);
 }
 
+TEST(Tool, InspectListsAJobFromAFileOrStandardInput) {
+    Samples s;
+    const std::string job = s.dir / "framed.prn";
+    ASSERT_EQ(Tool({"send", s.job, job, "--pjl", "--language", "pcl", "--message", "Hi"}).status, 0);
+    const ToolRun text = Tool({"inspect", job});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(Contains(text.out, "enter language PCL")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "@PJL RDYMSG DISPLAY = \"Hi\"")) << text.out;
+
+    const std::string listing = s.dir / "listing.json";
+    ASSERT_EQ(rytest::Shell("'" RYAPI_TOOL_PATH "' --json inspect - < '" + job + "' > '" + listing + "'"), 0);
+    const json doc = json::parse(rytest::ReadFile(listing));
+    ASSERT_TRUE(doc.is_array());
+    ASSERT_GE(doc.size(), 5u);
+    EXPECT_EQ(doc[0]["type"], "uel");
+    EXPECT_EQ(doc[0]["offset"], 0);
+    EXPECT_EQ(doc[3]["type"], "language");
+
+    // A stream that stops making sense: listed, exit 1.
+    rytest::WriteFile(s.dir / "bad.prn", "\x1b)s64Wabc");
+    const ToolRun bad = Tool({"inspect", s.dir / "bad.prn"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(Contains(bad.out, "malformed")) << bad.out;
+}
+
 // Runs the tool on a pseudo-terminal (standard output and error) and returns
 // all it wrote there.
 std::string OnTerminal(const std::vector<std::string> &args, const std::string &dir) {

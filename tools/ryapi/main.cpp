@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "RyApi.h"
+#include "inspect.h"
 #include "tool_output.h"
 
 namespace {
@@ -364,6 +365,87 @@ int Ini(const std::string &op, const std::string &file, const std::string &secti
     return kExitOk;
 }
 
+// ---------------------------------------------------------------- inspect
+
+// Describes a PCL font descriptor through the library's own identification
+// (the descriptor alone is a soft font file it can read).
+void DescribeFont(const std::string &descriptor, ryapi_tool::Item &font) {
+    char path[] = "/tmp/ryapi-inspect-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return;
+    const bool written = write(fd, descriptor.data(), descriptor.size()) == static_cast<ssize_t>(descriptor.size());
+    close(fd);
+    RyFontInfo info;
+    std::memset(&info, 0, sizeof info);
+    const RyResult r = written ? RyFonQueryInfo(path, &info, 0, 1) : RY_E_WRITE;
+    unlink(path);
+    if (r != RY_OK) {
+        font.fields["identified"] = false;
+        return;
+    }
+    font.fields["identified"] = true;
+    font.fields["kind"] = info.kind;
+    font.fields["kindName"] = NameOf(kKinds, info.kind);
+    font.fields["description"] = info.description;
+    font.fields["detail"] = info.detail;
+    font.fields["symbolSet"] = info.symbolSet;
+    font.fields["proportional"] = (info.flags & RY_FONT_FLAG_PROPORTIONAL) != 0;
+    if (info.xResolution) font.fields["resolution"] = {info.xResolution, info.yResolution};
+    font.summary += ": " + std::string(info.description);
+    if (info.symbolSet[0]) font.summary += ", symbol set " + std::string(info.symbolSet);
+}
+
+// Counts of a job's items, for the test printer's one line per job.
+class JobSummary {
+public:
+    void Add(const ryapi_tool::Item &item) {
+        if (item.type == "data") data_ += item.length;
+        else ++counts_[item.type];
+        if (item.type == "language") languages_ += (languages_.empty() ? "" : ",") + item.fields["language"].get<std::string>();
+    }
+    std::string Line() const {
+        std::string line;
+        for (const auto &[type, n] : counts_) line += (line.empty() ? "" : ", ") + std::to_string(n) + " " + type;
+        if (!languages_.empty()) line += (line.empty() ? "" : ", ") + std::string("language ") + languages_;
+        line += (line.empty() ? "" : ", ") + std::to_string(data_) + " bytes of data";
+        return line;
+    }
+
+private:
+    std::map<std::string, int> counts_;
+    std::string languages_;
+    uint64_t data_ = 0;
+};
+
+int InspectJob(const std::string &file, bool showSecrets) {
+    FILE *in = file == "-" ? stdin : std::fopen(file.c_str(), "rb");
+    if (!in) {
+        std::fprintf(stderr, "ryapi: %s: %s\n", file.c_str(), std::strerror(errno));
+        return kExitUsage;
+    }
+    ryapi_tool::InspectOptions options;
+    options.showSecrets = showSecrets;
+    options.describeFont = DescribeFont;
+    bool first = true;
+    if (g.json) std::cout << "[";
+    const bool clean = ryapi_tool::Inspect(in, options, [&](const ryapi_tool::Item &item) {
+        if (g.json) {
+            json j{{"offset", item.offset}, {"length", item.length}, {"type", item.type}, {"summary", item.summary}};
+            for (auto it = item.fields.begin(); it != item.fields.end(); ++it) j[it.key()] = it.value();
+            std::cout << (first ? "\n" : ",\n") << j.dump();
+        } else {
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%10llu", static_cast<unsigned long long>(item.offset));
+            std::cout << offset << "  " << item.type << std::string(item.type.size() < 16 ? 16 - item.type.size() : 1, ' ')
+                      << item.summary << "\n";
+        }
+        first = false;
+    });
+    if (g.json) std::cout << (first ? "]\n" : "\n]\n");
+    if (in != stdin) std::fclose(in);
+    return clean ? kExitOk : kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -641,6 +723,14 @@ int main(int argc, char **argv) {
                       << "); a destination is a CUPS queue when the CUPS server knows its name, else a file.\n";
         status = r == 0 ? kExitOk : kExitFailure;
     });
+
+    // inspect
+    std::string inspectFile;
+    bool showSecrets = false;
+    auto *inspect = app.add_subcommand("inspect", "list what a print job holds, in printer terms, with offsets");
+    inspect->add_option("FILE", inspectFile, "the job file, or - for standard input")->required();
+    inspect->add_flag("--show-secrets", showSecrets, "show the server password of exitserver headers");
+    inspect->callback([&] { status = InspectJob(inspectFile, showSecrets); });
 
     try {
         app.parse(argc, argv);
