@@ -127,7 +127,7 @@ TEST(Inspect, PclFontDownloadWithIdCharactersAndPermanence) {
     // Fields combined in one command give one item (a fuzzer found two items
     // over the same bytes).
     const auto combined = Items("\x1b*c7d5F\x1b*c1f2F");
-    ASSERT_EQ(Outline(combined), (std::vector<std::string>{"font-id@0", "font-control@8"}));
+    ASSERT_EQ(Outline(combined), (std::vector<std::string>{"font-id@0", "font-control@7"}));
     EXPECT_EQ(combined[0].fields["id"], 7);
     EXPECT_EQ(combined[0].fields["control"], 5);
     EXPECT_EQ(combined[1].fields["control"], 2);

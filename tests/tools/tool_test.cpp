@@ -213,7 +213,9 @@ TEST(Tool, InspectListsAJobFromAFileOrStandardInput) {
     ASSERT_GE(doc.size(), 5u);
     EXPECT_EQ(doc[0]["type"], "uel");
     EXPECT_EQ(doc[0]["offset"], 0);
-    EXPECT_EQ(doc[3]["type"], "language");
+    EXPECT_EQ(doc[1]["type"], "pjl");
+    EXPECT_EQ(doc[2]["type"], "language");
+    EXPECT_EQ(doc[2]["language"], "PCL");
 
     // A stream that stops making sense: listed, exit 1.
     rytest::WriteFile(s.dir / "bad.prn", "\x1b)s64Wabc");
