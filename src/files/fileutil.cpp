@@ -51,13 +51,76 @@ char *CopyPart(char *target, const char *path, bool directoryPart) {
     return target;
 }
 
-// The lines of a file, each with its own line end, in pieces of at most
-// 2047 bytes; the callback may rewrite each in its 2048-byte buffer.
+// The pieces of a text file as a Windows text-mode reader hands them to
+// fgets: a CR directly before an LF is dropped, so that a CR LF line end
+// arrives as a single LF; a piece ends after its LF or after `max` bytes.
+// Each piece says whether its LF was a CR LF in the file.
+class TextLineReader {
+public:
+    explicit TextLineReader(os::File &file) : file_(file), chunk_(1 << 16) {}
+
+    // False at the end of the file or on a read error (file.Error()).
+    bool Next(size_t max, std::string *piece, bool *crlf) {
+        piece->clear();
+        *crlf = false;
+        while (piece->size() < max) {
+            const int c = Get();
+            if (c < 0) break;
+            if (c == '\r' && Peek() == '\n') {
+                Get();
+                piece->push_back('\n');
+                *crlf = true;
+                break;
+            }
+            piece->push_back(static_cast<char>(c));
+            if (c == '\n') break;
+        }
+        return !piece->empty();
+    }
+
+private:
+    int Peek() {
+        if (next_ == end_) {
+            next_ = 0;
+            end_ = file_.Read(chunk_.data(), chunk_.size());
+            if (end_ == 0) return -1;
+        }
+        return static_cast<unsigned char>(chunk_[next_]);
+    }
+    int Get() {
+        const int c = Peek();
+        if (c >= 0) ++next_;
+        return c;
+    }
+
+    os::File &file_;
+    std::vector<char> chunk_;
+    size_t next_ = 0;
+    size_t end_ = 0;
+};
+
+// Writes a piece back with the line end it was read with: a piece read with
+// CR LF has every LF in its text written as CR LF, any other as it stands.
+bool WritePiece(os::File &out, const char *text, size_t length, bool crlf) {
+    if (!crlf) return out.Write(text, length) == length;
+    std::string converted;
+    converted.reserve(length + 8);
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '\n') converted.push_back('\r');
+        converted.push_back(text[i]);
+    }
+    return out.Write(converted.data(), converted.size()) == converted.size();
+}
+
+// The lines of a file in pieces of at most 2047 bytes, each with its line
+// feed; the callback may rewrite each in its 2048-byte buffer.
 RyResult ModifyLines(os::File &in, os::File &out, int32_t value, RyLineCallback callback) {
     constexpr size_t kLineBuffer = 2048;
     std::vector<char> buffer(kLineBuffer);
+    TextLineReader reader(in);
     std::string line;
-    while (in.ReadLine(&line, kLineBuffer - 1)) {
+    bool crlf = false;
+    while (reader.Next(kLineBuffer - 1, &line, &crlf)) {
         std::memcpy(buffer.data(), line.data(), line.size());
         std::memset(buffer.data() + line.size(), 0, kLineBuffer - line.size());
         callback(buffer.data(), value);
@@ -67,7 +130,7 @@ RyResult ModifyLines(os::File &in, os::File &out, int32_t value, RyLineCallback 
         const bool unchanged = std::memcmp(buffer.data(), line.data(), line.size()) == 0 &&
                                buffer[line.size()] == 0;
         const size_t length = unchanged ? line.size() : std::strlen(buffer.data());
-        if (length && out.Write(buffer.data(), length) != length) return RY_E_WRITE;
+        if (length && !WritePiece(out, buffer.data(), length, crlf)) return RY_E_WRITE;
     }
     if (in.Error()) return RY_E_READ;
     return RY_OK;

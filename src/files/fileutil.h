@@ -25,7 +25,11 @@ RyResult CopyFileOver(const char *source, const char *target);
 RyResult BackupFile(const char *source, char *backupName);
 
 // Rewrites a text file line by line through the callback; the file is
-// replaced only when the whole new text was written.  RY_OK, RY_E_ARGUMENT,
+// replaced only when the whole new text was written.  The callback gets each
+// line as a Windows text-mode reader gives it (a CR LF line end arrives as a
+// single LF) and each line is written back with the ending it was read with
+// (every LF left in a CR LF line's buffer written as CR LF), so a callback
+// that changes nothing leaves the file byte for byte as it was.  RY_OK, RY_E_ARGUMENT,
 // RY_E_OPEN, RY_E_ACCESS, RY_E_READ, RY_E_WRITE, RY_E_CLOSE, or the copy's
 // table for the replacement.
 RyResult ModifyFile(const char *path, int32_t value, RyLineCallback callback);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "RyApi.h"
 #include "files/paths.h"
@@ -192,7 +193,7 @@ TEST(FilModify, ChangesKeepsAndDropsLines) {
 
     WriteFile(path, "key=1\r\n#comment\nvalue\r\n");
     EXPECT_EQ(RyFilModify(path.c_str(), 1, DropOrUpper), RY_OK);
-    EXPECT_EQ(ReadFile(path), "key=replaced\nVALUE\r\n");
+    EXPECT_EQ(ReadFile(path), "key=replaced\r\nVALUE\r\n") << "a CR LF line keeps its CR LF";
     struct stat st;
     stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "permission bits kept";
@@ -203,6 +204,62 @@ TEST(FilModify, ChangesKeepsAndDropsLines) {
 
     EXPECT_EQ(RyFilModify((dir / "missing").c_str(), 0, Keep), RY_E_OPEN);
     EXPECT_EQ(RyFilModify(path.c_str(), 0, nullptr), RY_E_ARGUMENT);
+}
+
+// What callbacks see and what is written back: each line as a Windows
+// text-mode reader gives it (a CR LF line end arrives as one line feed), and
+// each written back with the ending it was read with.
+std::vector<std::string> g_seen;
+int32_t Record(char *line, int32_t) {
+    g_seen.emplace_back(line);
+    return 0;
+}
+int32_t ReplaceOld(char *line, int32_t) {
+    g_seen.emplace_back(line);
+    if (std::strcmp(line, "old\n") == 0) std::strcpy(line, "new\n");
+    return 0;
+}
+int32_t MarkBeforeLineFeed(char *line, int32_t) {
+    char *end = std::strchr(line, '\n');
+    if (end) std::strcpy(end, ";x\n");
+    return 0;
+}
+int32_t AddLine(char *line, int32_t) {
+    if (std::strcmp(line, "a\n") == 0) std::strcpy(line, "a\nextra\n");
+    return 0;
+}
+
+TEST(FilModify, CallbacksSeeTextModeLinesAndEndingsAreKept) {
+    const std::string longLine(2047, 'x');  // its CR falls at the end of a 2047-byte piece
+    struct Case {
+        const char *name;
+        std::string before;
+        RyLineCallback callback;
+        std::string after;
+        std::vector<std::string> seen;  // checked when not empty
+    } cases[] = {
+        {"what callbacks see", "a\r\nb\rc\n\r\nlast\r", Record, "a\r\nb\rc\n\r\nlast\r",
+         {"a\n", "b\rc\n", "\n", "last\r"}},
+        {"comparing with a text and its line feed", "old\r\nold\nolder\r\n", ReplaceOld,
+         "new\r\nnew\nolder\r\n", {"old\n", "old\n", "older\n"}},
+        {"inserting before the line feed", "a\r\nb\nc", MarkBeforeLineFeed, "a;x\r\nb;x\nc", {}},
+        {"every line feed of a CR LF line", "a\r\na\n", AddLine, "a\r\nextra\r\na\nextra\n", {}},
+        {"a CR LF split from its piece", longLine + "\r\nz\r\n", Record, longLine + "\r\nz\r\n",
+         {longLine, "\n", "z\n"}},
+        {"a piece ending just before CR LF", std::string(2046, 'y') + "\r\n", Record,
+         std::string(2046, 'y') + "\r\n", {std::string(2046, 'y') + "\n"}},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        const std::string path = dir / "t.txt";
+        WriteFile(path, c.before);
+        g_seen.clear();
+        EXPECT_EQ(RyFilModify(path.c_str(), 0, c.callback), RY_OK) << c.name;
+        EXPECT_EQ(ReadFile(path), c.after) << c.name;
+        if (!c.seen.empty()) {
+            EXPECT_EQ(g_seen, c.seen) << c.name;
+        }
+    }
 }
 
 TEST(FilModify, FailuresLeaveTheOriginal) {
