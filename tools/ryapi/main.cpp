@@ -23,6 +23,7 @@
 
 #include "RyApi.h"
 #include "inspect.h"
+#include "printer.h"
 #include "tool_output.h"
 
 namespace {
@@ -446,6 +447,38 @@ int InspectJob(const std::string &file, bool showSecrets) {
     return clean ? kExitOk : kExitUsage;
 }
 
+// The one-line summary of a stored job.
+std::string DescribeJob(const std::string &path) {
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in) return "";
+    ryapi_tool::InspectOptions options;
+    options.describeFont = DescribeFont;
+    JobSummary summary;
+    const bool clean = ryapi_tool::Inspect(in, options, [&](const ryapi_tool::Item &item) { summary.Add(item); });
+    std::fclose(in);
+    return summary.Line() + (clean ? "" : " (malformed)");
+}
+
+// "[HOST:]PORT", "[v6]:PORT".
+bool ParseListen(const std::string &text, ryapi_tool::PrinterOptions *options) {
+    std::string host = options->host, port = text;
+    if (!text.empty() && text[0] == '[') {
+        const size_t close = text.find("]:");
+        if (close == std::string::npos) return false;
+        host = text.substr(1, close - 1);
+        port = text.substr(close + 2);
+    } else if (text.find(':') != std::string::npos) {
+        host = text.substr(0, text.rfind(':'));
+        port = text.substr(text.rfind(':') + 1);
+    }
+    char *end = nullptr;
+    const long number = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end || number < 0 || number > 65535 || host.empty()) return false;
+    options->host = host;
+    options->port = static_cast<uint16_t>(number);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -731,6 +764,29 @@ int main(int argc, char **argv) {
     inspect->add_option("FILE", inspectFile, "the job file, or - for standard input")->required();
     inspect->add_flag("--show-secrets", showSecrets, "show the server password of exitserver headers");
     inspect->callback([&] { status = InspectJob(inspectFile, showSecrets); });
+
+    // printer
+    ryapi_tool::PrinterOptions printerOptions;
+    std::string listen;
+    auto *printer = app.add_subcommand("printer", "a raw-TCP test printer that stores every job it receives");
+    printer->add_option("--listen", listen, "[HOST:]PORT to listen on (host 127.0.0.1 unless given; port 0: any)")
+        ->required();
+    printer->add_option("--store", printerOptions.store, "directory for job-NNNN.prn files")->required();
+    printer->add_flag("--answer-pjl", printerOptions.answerPjl, "answer @PJL INFO ID, INFO STATUS and USTATUS");
+    printer->add_option("--identity", printerOptions.identity, "the answer to @PJL INFO ID")->capture_default_str();
+    printer->add_option("--max-job", printerOptions.maxJob, "largest job in bytes (larger ones are dropped)")
+        ->capture_default_str();
+    printer->add_option("--idle", printerOptions.idleSeconds, "seconds a connection may stay silent")
+        ->check(CLI::Range(0.001, 86400.0))
+        ->capture_default_str();
+    printer->callback([&] {
+        if (!ParseListen(listen, &printerOptions)) {
+            std::fprintf(stderr, "ryapi: printer: --listen %s is not [HOST:]PORT\n", listen.c_str());
+            status = kExitUsage;
+            return;
+        }
+        status = ryapi_tool::RunPrinter(printerOptions, DescribeJob);
+    });
 
     try {
         app.parse(argc, argv);
