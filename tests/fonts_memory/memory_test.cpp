@@ -2,55 +2,20 @@
 // on fails, for each n, while RyFonQueryInfo identifies a file of each kind
 // that allocates.  The call returns 11 (or its usual result when it needed
 // fewer allocations), never ends the process, leaves every text field of
-// the record terminated, and the next call works.  Its own program, as
-// operator new is replaced for the whole program.
+// the record terminated, and the next call works.  Its own program, as the
+// failing operator new replaces the allocator of the whole program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "RyApi.h"
 #include "fonts/fontid_fixtures.h"
+#include "support/failing_new.h"
 #include "support/test_util.h"
 
-namespace {
-
-long g_allocationsLeft = -1;  // -1: allocations never fail
-
-void *Allocate(std::size_t size) {
-    if (g_allocationsLeft == 0) throw std::bad_alloc();
-    if (g_allocationsLeft > 0) --g_allocationsLeft;
-    void *p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void *operator new(std::size_t size) { return Allocate(size); }
-void *operator new[](std::size_t size) { return Allocate(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
-    try {
-        return Allocate(size);
-    } catch (const std::bad_alloc &) {
-        return nullptr;
-    }
-}
-void operator delete(void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { std::free(p); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+RYTEST_FAILING_OPERATOR_NEW(std::malloc)
 
 namespace {
 
@@ -126,9 +91,11 @@ TEST(FontMemory, QueryInfoGivesElevenOnEveryKind) {
         bool failed = false, succeeded = false;
         for (long n = 0; n < 2000 && !succeeded; ++n) {
             RyFontInfo info;
-            g_allocationsLeft = n;
-            const RyResult r = RyFonQueryInfo(path.c_str(), &info, c.mode, 1);
-            g_allocationsLeft = -1;
+            RyResult r;
+            {
+                rytest::FailAllocations fail(n);
+                r = RyFonQueryInfo(path.c_str(), &info, c.mode, 1);
+            }
             ASSERT_TRUE(r == c.result || r == RY_E_MEMORY) << c.file << " after " << n << ": " << r;
             EXPECT_TRUE(Terminated(info)) << c.file << " after " << n;
             if (r == RY_E_MEMORY) {
