@@ -457,23 +457,34 @@ uint32_t ReadText(os::File *file, std::string *text) {
 
 int GlyphCodeFromName(const char *name) {
     if (!name) return 0;
-    // The table's rows sorted by name, built once, for a binary search.
-    struct Row {
-        const char *name;
-        int code;
+    // The table's rows in an open-addressing hash table of 512 slots (the
+    // 213 names fill it to 42%), built once: a lookup hashes the name and
+    // compares it with the few names it probes, where a binary search over
+    // the rows compared it with eight.
+    constexpr size_t kSlots = 512;
+    struct Slot {
+        const char *name = nullptr;
+        int code = 0;
     };
-    static const std::vector<Row> sorted = [] {
-        std::vector<Row> rows;
-        for (const GlyphRun &run : kGlyphRuns)
-            for (int i = 0; i < run.count; ++i) rows.push_back(Row{run.names[i], run.firstCode + i});
-        std::sort(rows.begin(), rows.end(),
-                  [](const Row &a, const Row &b) { return std::strcmp(a.name, b.name) < 0; });
-        return rows;
+    auto hash = [](const char *n) {
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (; *n; ++n) h = (h ^ static_cast<uint8_t>(*n)) * 16777619u;
+        return h;
+    };
+    static const std::vector<Slot> table = [&hash] {
+        std::vector<Slot> slots(kSlots);
+        for (const GlyphRun &run : kGlyphRuns) {
+            for (int i = 0; i < run.count; ++i) {
+                size_t at = hash(run.names[i]) & (kSlots - 1);
+                while (slots[at].name) at = (at + 1) & (kSlots - 1);
+                slots[at] = Slot{run.names[i], run.firstCode + i};
+            }
+        }
+        return slots;
     }();
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), name, [](const Row &row, const char *n) {
-        return std::strcmp(row.name, n) < 0;
-    });
-    return at != sorted.end() && std::strcmp(at->name, name) == 0 ? at->code : 0;
+    for (size_t at = hash(name) & (kSlots - 1); table[at].name; at = (at + 1) & (kSlots - 1))
+        if (std::strcmp(table[at].name, name) == 0) return table[at].code;
+    return 0;
 }
 
 const char *GlyphNameFromCode(int code) {

@@ -13,6 +13,7 @@
 
 #include "files/paths.h"
 #include "fonts/afm.h"
+#include "fonts/format.h"
 #include "fonts/pfm.h"
 #include "fonts/pfm_writer.h"
 #include "platform/platform.h"
@@ -28,12 +29,12 @@ constexpr int kWeightedAverage = 2;
 // A name that fits, or "".
 std::string Fitting(std::string name) { return name.size() <= kMaxPath ? name : std::string(); }
 
-// Opens a metrics file for reading as text.  Only a regular file: opening a
-// FIFO would wait for a writer, a device could be read without end.
-bool OpenText(const std::string &path, os::File *file) {
-    os::FileStatus status;
-    return os::Stat(path, &status) && status.isRegular && file->Open(path, "r");
-}
+// Opens a metrics file for reading: only a regular file (opening a FIFO
+// would wait for a writer, a device could be read without end).  The bytes
+// are read unchanged: the AFM and INF reader ends lines at CR LF, LF or CR
+// alike, so the text mode's CR LF translation would give the same lines at
+// the cost of a pass over every byte.
+bool OpenMetricsFile(const std::string &path, os::File *file) { return OpenRegularFile(file, path, "rb"); }
 
 // The reader marks codes that received no metrics with width -1 and lends
 // them the bullet's metrics; a font without a bullet (symbol and pi fonts
@@ -66,11 +67,12 @@ std::string ConversionTarget(int32_t mode, const std::string &source, const std:
 }
 
 RyResult ConvertAfmToPfm(const std::string &source, const std::string &pfm, const std::string &psm) {
-    const std::string inf = ReplaceExtension(source, "INF");
+    const std::string inf = Companion(source, "INF");
     if (inf.empty()) return RY_E_ARGUMENT;
-    if (!FileExists(inf.c_str())) return RY_E_NOT_FOUND;
+    std::string infSpelling;
+    if (!CompanionExists(inf, &infSpelling)) return RY_E_NOT_FOUND;
     os::File afmFile, infFile;
-    if (!OpenText(source, &afmFile) || !OpenText(inf, &infFile)) return RY_E_OPEN;
+    if (!OpenMetricsFile(source, &afmFile) || !OpenMetricsFile(infSpelling, &infFile)) return RY_E_OPEN;
     std::unique_ptr<RyFontMetrics> metrics(new (std::nothrow) RyFontMetrics);
     if (!metrics) return RY_E_MEMORY;
     if (RyResult r = ParseFontMetrics(&afmFile, &infFile, metrics.get(), kPlainAverage)) return r;

@@ -51,6 +51,12 @@ constexpr size_t kPsmDeviceField = 20;
 constexpr size_t kPsmFaceField = 32;
 constexpr size_t kPsmFontNameField = 32;
 
+// The glyphs whose boxes give the extended metrics: "H", "x", "d", "p".
+constexpr int kCodeH = 72;
+constexpr int kCodeX = 120;
+constexpr int kCodeD = 100;
+constexpr int kCodeP = 112;
+
 constexpr uint16_t kVersion = 0x0100;
 constexpr uint16_t kTypePostScript = 0x0081;
 constexpr uint16_t kTypePsm = 0x8280;
@@ -147,10 +153,10 @@ void ExtendedMetrics(Image &out, const RyFontMetrics &m) {
         3,                       // minimum scale
         1000,                    // maximum scale
         1000,                    // master units
-        m.chars['H'].top,        // cap height
-        m.chars['x'].top,        // x-height
-        m.chars['d'].top,        // lower-case ascent
-        -int64_t{m.chars['p'].bottom},  // lower-case descent
+        m.chars[kCodeH].top,     // cap height
+        m.chars[kCodeX].top,     // x-height
+        m.chars[kCodeD].top,     // lower-case ascent
+        -int64_t{m.chars[kCodeP].bottom},  // lower-case descent
         m.italicAngle,           // slant, tenths of a degree
         -500,                    // superscript
         250,                     // subscript
