@@ -319,3 +319,45 @@ TEST(DemoDownload, FailuresWhileSending) {
 }
 
 }  // namespace
+
+namespace {
+
+// The header form announces the size of the open file and sends exactly
+// that many bytes: a file that shrinks while it is sent ends in 6, one that
+// grows sends only what the header announced.
+TEST(DemoDownload, HeaderFormFollowsTheOpenFile) {
+    TempDir dir;
+    const std::string page = dir / "moving.pcl";
+    const std::string data = rytest::Pattern(6000, 4);
+    const std::string host = ry::os::ResolvePath(page);
+    const std::string out = dir / "out.prn";
+    for (bool shrink : {true, false}) {
+        SCOPED_TRACE(shrink ? "shrinks" : "grows");
+        WriteFile(page, data);
+        bool changed = false;
+        FaultScope faults([&](ry::os::FaultPoint p, const std::string &path) {
+            if (p == ry::os::FaultPoint::Read && path == host && !changed) {
+                changed = true;
+                if (shrink) EXPECT_EQ(truncate(page.c_str(), 3000), 0);
+                else WriteFile(page, data + "extra bytes never announced");
+            }
+            return false;
+        });
+        RyJobOptions o = Options();
+        RyDemoInfo d = Demo(3, 2, "M");
+        const RyResult r = RyDemDownload(page.c_str(), out.c_str(), &o, &d);
+        ASSERT_TRUE(changed);
+        const std::string got = ReadFile(out);
+        ASSERT_GE(got.size(), 23u);
+        EXPECT_EQ(Escape(got.substr(19, 4)), Escape(std::string("\x00\x00\x17\x70", 4)));  // 6000
+        if (shrink) {
+            EXPECT_EQ(r, 6u);
+            EXPECT_EQ(got.size(), 23u + 2048) << "only the whole block read before the end";
+        } else {
+            EXPECT_EQ(r, 0u);
+            EXPECT_TRUE(got.substr(23) == data);
+        }
+    }
+}
+
+}  // namespace

@@ -502,3 +502,45 @@ TEST(FontDownload, DestinationThatCannotBeOpenedIs3) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that changes size while it is sent: the PPDS blocks stop at the
+// size the open file had, and a file that shrank ends in 6 with nothing
+// stale sent.
+TEST(FontDownload, PpdsBlocksFollowTheOpenFile) {
+    TempDir dir;
+    const std::string font = dir / "moving.pfa";
+    const std::string text = Type1Text() + std::string(5000 - Type1Text().size(), 'q');
+    const std::string out = dir / "out.prn";
+    const std::string host = HostPath(font);
+    for (bool shrink : {true, false}) {
+        SCOPED_TRACE(shrink ? "shrinks" : "grows");
+        WriteFile(font, text);
+        bool changed = false;
+        FaultScope faults([&](ry::os::FaultPoint point, const std::string &path) {
+            if (point == ry::os::FaultPoint::Read && path == host && rytest::FileExists(out) && !changed) {
+                changed = true;
+                if (shrink) EXPECT_EQ(truncate(font.c_str(), 3000), 0);
+                else WriteFile(font, text + std::string(3000, 'g'));
+            }
+            return false;
+        });
+        RyJobOptions o = FontOptions(0, 2);
+        unlink(out.c_str());
+        const RyResult r = RyFonDownload(font.c_str(), out.c_str(), &o, 1);
+        ASSERT_TRUE(changed);
+        const std::string got = ReadFile(out);
+        if (shrink) {
+            EXPECT_EQ(r, 6u);
+            // The number command and the one whole block read before the end.
+            EXPECT_EQ(got.size(), 8u + 14 + 2048);
+            EXPECT_TRUE(got.substr(8 + 14) == text.substr(0, 2048));
+        } else {
+            EXPECT_EQ(r, 0u);
+            EXPECT_TRUE(got == PpdsBlocks(text, 12, 300, 7)) << "the size at the open, not the grown file";
+        }
+    }
+}
+
+}  // namespace
