@@ -63,7 +63,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RyFontInfo info;
     std::memset(&info, 0, sizeof info);
-    if (ry::ParsePclFontHeader(data, size, &info) == RY_OK) {
+    ry::PclFontFacts facts;
+    const RyResult r = ry::ParsePclFontHeader(data, size, &info, &facts);
+    // A classified descriptor's kind reaches the record whatever the result.
+    if (facts.classified != (info.kind != 0) || (facts.classified && info.kind != facts.kind)) std::abort();
+    if (r == RY_OK) {
+        if (!facts.classified) std::abort();
         // Every text field stays terminated inside its field.
         if (!std::memchr(info.description, 0, sizeof info.description) ||
             !std::memchr(info.detail, 0, sizeof info.detail) ||

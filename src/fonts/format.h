@@ -38,7 +38,7 @@ struct FontQuery {
 // class of that descriptor (published by font identification as the PCL
 // font class last read, see LastPclFontClass).
 struct FontIdentification {
-    FontIdentification(RyResult r = RY_OK) : result(r) {}  // NOLINT: a plain result converts
+    FontIdentification(RyResult r = RY_OK) : result(r) {}  // a plain result converts
     RyResult result;
     bool pclClassRead = false;
     int32_t pclFontClass = 0;
