@@ -10,14 +10,17 @@
 // - everything else (comments, empty lines, other text) never matches.
 //
 // Loading trims trailing line feeds and spaces from every line and the
-// spaces between a key and its "="; in read mode (RY_INI_READ) it also drops comment
-// lines (";") and empty lines.  Lines are kept whole, whatever their length.
+// spaces between a key and its "="; in read mode (RY_INI_READ) it also
+// hides comment lines (";") and empty lines: they are kept apart from the
+// list and written back in place.  Lines are kept whole, whatever their
+// length.
 //
 // Texts that callers write are refused when they could change the file's
 // structure: a CR or LF anywhere, a key holding "=" or starting with "[".
 #include "config/ini.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <unordered_set>
 
@@ -82,14 +85,35 @@ void NoteLength(RyIniHandle *ini, const std::string &line) {
     if (length > ini->longestLine) ini->longestLine = static_cast<uint32_t>(length);
 }
 
+// Moves the hidden lines after `from` to the end of those after `to`.
+void MoveHidden(RyIniHandle *ini, const std::string &from, const std::string &to) {
+    auto found = ini->hiddenAfter.find(&from);
+    if (found == ini->hiddenAfter.end()) return;
+    std::vector<std::string> moving = std::move(found->second);
+    ini->hiddenAfter.erase(found);
+    std::vector<std::string> &target = ini->hiddenAfter[&to];
+    if (target.empty()) {
+        target = std::move(moving);
+    } else {
+        target.insert(target.end(), std::make_move_iterator(moving.begin()),
+                      std::make_move_iterator(moving.end()));
+    }
+}
+
+// Inserts a new line directly after the line before `before`, ahead of that
+// line's hidden lines, which then follow the new line.
 LineIt Insert(RyIniHandle *ini, LineIt before, std::string text) {
     NoteLength(ini, text);
-    return ini->lines.insert(before, std::move(text));
+    const LineIt previous = std::prev(before);  // the first node is never removed
+    const LineIt added = ini->lines.insert(before, std::move(text));
+    MoveHidden(ini, *previous, *added);
+    return added;
 }
 
 void Erase(RyIniHandle *ini, LineIt it) {
     // A cursor never points at a removed line: it moves on to the next one.
     if (ini->cursor == it) ++ini->cursor;
+    MoveHidden(ini, *it, *std::prev(it));
     ini->lines.erase(it);
 }
 
@@ -122,10 +146,12 @@ void AddLoadedLine(RyIniHandle *ini, std::string line, int32_t mode) {
             while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
             if (keyEnd != eq) line.erase(keyEnd, eq - keyEnd);
         } else if (mode == RY_INI_READ && (line.empty() || line[0] == ';')) {
+            ini->hiddenAfter[&ini->lines.back()].push_back(std::move(line));
             return;
         }
     }
-    Insert(ini, ini->lines.end(), std::move(line));
+    NoteLength(ini, line);
+    ini->lines.push_back(std::move(line));
 }
 
 // Releases a handle that was never handed out.
@@ -244,9 +270,15 @@ bool IniClose(RyIniHandle *handle) {
     os::AtomicFile out;
     if (out.Begin(ini->hostPath, "w") != 0) return false;
     os::File &file = out.file();
-    for (auto it = std::next(ini->lines.begin()); it != ini->lines.end(); ++it) {
-        if (file.Write(it->data(), it->size()) != it->size() || file.Write("\n", 1) != 1)
-            return false;
+    auto writeLine = [&file](const std::string &line) {
+        return file.Write(line.data(), line.size()) == line.size() && file.Write("\n", 1) == 1;
+    };
+    for (auto it = ini->lines.begin(); it != ini->lines.end(); ++it) {
+        if (it != ini->lines.begin() && !writeLine(*it)) return false;
+        auto hidden = ini->hiddenAfter.find(&*it);
+        if (hidden == ini->hiddenAfter.end()) continue;
+        for (const std::string &line : hidden->second)
+            if (!writeLine(line)) return false;
     }
     return out.Commit() == 0;
 }

@@ -8,14 +8,22 @@
 // ends, through an atomic rewrite) only when a write or delete call touched
 // the handle.
 //
+// A handle opened for reading keeps its comment and empty lines out of the
+// list, so no lookup, read or write ever sees them, but holds them as the
+// hidden lines after the list line they followed in the file, and the
+// rewrite puts them back there.  A line inserted after a list line goes
+// before that line's hidden lines (they then follow the new line); the
+// hidden lines of a removed line follow the line before it.
+//
 // Handles are tracked while they are open, so a handle that was never opened
 // or was already closed is refused like an absent one.
 #pragma once
 
 #include <cstdint>
 #include <list>
-#include <vector>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "RyApi.h"
 
@@ -28,6 +36,9 @@ struct RyIniHandle {
     uint32_t longestLine = 0;
     std::list<std::string> lines;
     std::list<std::string>::iterator cursor;  // lines.end(): none
+    // Read mode: the comment and empty lines after a line of the list (the
+    // first node's: those before any other line), in file order.
+    std::unordered_map<const std::string *, std::vector<std::string>> hiddenAfter;
     uint16_t style = 0;    // operator-panel file style (RyOpcRegisterCfg)
 };
 

@@ -110,13 +110,13 @@ TEST(IniLoad, OpenModesOnMissingAndEmptyFiles) {
     EXPECT_EQ(RyIniClose(ini), 1);
 }
 
-// The close rewrites the whole list whatever the open mode: mode 9 does not
-// append to the old text, and a mode 1 handle loses the comment and empty
-// lines that its load dropped.
+// The close rewrites the whole file whatever the open mode: mode 9 does not
+// append to the old text, and a mode 1 handle puts back the comment and
+// empty lines that its load kept out of sight.
 TEST(IniLoad, ChangedHandlesOfEveryModeRewriteTheWholeFile) {
     struct Case { int32_t mode; std::string after; };
     const Case cases[] = {
-        {1, "[Main]\r\nName= A B\r\nSize=4\r\n"},
+        {1, "[Main]\r\nName= A B\r\n; note\r\n\r\nSize=4\r\n"},
         // The empty line ends the block that a write searches: Size=3 after it
         // is not replaced, the new line goes after the comment.
         {7, "[Main]\r\nName= A B\r\n; note\r\nSize=4\r\n\r\nSize=3\r\n"},
@@ -132,6 +132,59 @@ TEST(IniLoad, ChangedHandlesOfEveryModeRewriteTheWholeFile) {
         ASSERT_EQ(RyIniWrite(ini, "Main", "Size", "4"), 1);
         EXPECT_EQ(RyIniClose(ini), 1);
         EXPECT_EQ(ReadFile(dir / "m.ini"), c.after) << c.mode;
+    }
+}
+
+// A read-mode handle that is changed keeps the comment and empty lines of
+// the file: each stays after the visible line it followed, a new line goes
+// directly after the visible line it follows (before that line's hidden
+// lines), and the hidden lines of a removed line follow the line before it.
+TEST(IniLoad, ReadModeRewriteKeepsHiddenLines) {
+    struct Change { const char *op, *section, *key, *value; };
+    struct Case {
+        const char *name;
+        std::string before;
+        std::vector<Change> changes;
+        std::string after;
+    } cases[] = {
+        {"new key before the comment after its section",
+         "[Main]\na=1\n; about Other\n\n[Other]\nb=2\n", {{"w", "Main", "c", "3"}},
+         "[Main]\r\na=1\r\nc=3\r\n; about Other\r\n\r\n[Other]\r\nb=2\r\n"},
+        {"replaced value keeps its comments", "; top\n\n[A]\n;one\nk=1\n  \n;two\n",
+         {{"w", "A", "k", "2"}}, "; top\r\n\r\n[A]\r\n;one\r\nk=2\r\n\r\n;two\r\n"},
+        // The hidden empty line at the end is no reason to leave out the
+        // empty line before a new section.
+        {"new section after a hidden empty line", "[A]\nk=1\n\n", {{"w", "B", "x", "1"}},
+         "[A]\r\nk=1\r\n\r\n[B]\r\nx=1\r\n\r\n"},
+        {"second value of a key", "[P]\nPort=1\n; ports end here\n", {{"a", "P", "Port", "2"}},
+         "[P]\r\nPort=1\r\nPort=2\r\n; ports end here\r\n"},
+        {"removed key", "[A]\nk=1\n; about j\nj=2\n", {{"d", "A", "k", nullptr}},
+         "[A]\r\n; about j\r\nj=2\r\n"},
+        {"removed header", "; first\n[A]\n; in A\nk=1\n", {{"d", "A", nullptr, nullptr}},
+         "; first\r\n; in A\r\nk=1\r\n"},
+        {"removed lines in a row", "[A]\nx=1\n;x\ny=2\n;y\nz=3\n",
+         {{"d", "A", "y", nullptr}, {"d", "A", "x", nullptr}, {"w", "A", "n", "4"}},
+         "[A]\r\n;x\r\n;y\r\nz=3\r\nn=4\r\n"},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        WriteFile(dir / "h.ini", c.before);
+        RyIniHandle *ini = RyIniOpen((dir / "h.ini").c_str());
+        ASSERT_NE(ini, nullptr) << c.name;
+        for (const Change &ch : c.changes) {
+            int32_t r = 0;
+            switch (ch.op[0]) {
+            case 'w': r = RyIniWrite(ini, ch.section, ch.key, ch.value); break;
+            case 'a': r = RyIniWriteAll(ini, ch.section, ch.key, ch.value); break;
+            case 'd': r = RyIniDelete(ini, ch.section, ch.key, ch.value); break;
+            }
+            EXPECT_EQ(r, 1) << c.name;
+        }
+        // The comments are still out of sight of every reader.
+        for (const std::string &line : Lines(ini))
+            EXPECT_TRUE(line.empty() || line[0] != ';') << c.name << ": " << line;
+        EXPECT_EQ(RyIniClose(ini), 1);
+        EXPECT_EQ(ReadFile(dir / "h.ini"), c.after) << c.name;
     }
 }
 
