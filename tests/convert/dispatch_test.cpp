@@ -327,6 +327,37 @@ TEST_F(Convert, ModeThreeWritesAfmText) {
     EXPECT_EQ(rytest::ListDir("fonts"), (std::vector<std::string>{"times.afm", "times.inf"}));
 }
 
+// A PFM file cut at each of its pieces, or whose offsets and counts point
+// past its end: 27 and no AFM file.
+TEST_F(Convert, ModeThreeRefusesCutAndLyingPfm) {
+    ASSERT_EQ(RyFonConvert("fonts/times.afm", "out/t.pfm", nullptr, 0, 1), 0u);
+    const std::string pfm = rytest::ReadFile("out/t.pfm");
+    ASSERT_EQ(pfm.size(), 676u + 2 + 8);
+    auto put32 = [](std::string s, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    std::vector<std::pair<const char *, std::string>> cases;
+    for (size_t cut : {0u, 100u, 117u, 146u, 199u, 255u, 300u, 677u, 685u})
+        cases.emplace_back("cut", pfm.substr(0, cut));
+    // The size field still says 686 bytes: a cut file is not accepted, nor
+    // is one whose size field was made to match but whose pieces lie beyond.
+    cases.emplace_back("extent table past the end", put32(pfm.substr(0, 400), 2, 400));
+    cases.emplace_back("kerning count past the end", [&] {
+        std::string s = pfm;
+        s[676] = '\x7f';
+        return s;
+    }());
+    cases.emplace_back("driver name offset past the end", put32(pfm, 139, 5000));
+    cases.emplace_back("extended metrics past the end", put32(pfm, 119, 0xfffffff0u));
+    for (const auto &c : cases) {
+        rytest::WriteFile("out/bad.pfm", c.second);
+        EXPECT_EQ(RyFonConvert("out/bad.pfm", "out/bad.afm", nullptr, 0, 3), 27u) << c.first << " " << c.second.size();
+        EXPECT_FALSE(rytest::FileExists("out/bad.afm")) << c.first;
+    }
+    EXPECT_EQ(rytest::ListDir("out"), (std::vector<std::string>{"bad.pfm", "t.pfm"}));
+}
+
 TEST(ConversionTarget, NamesOfEveryMode) {
     const std::string long258 = std::string(258, 'a');
     struct Case {
