@@ -26,6 +26,7 @@
 // Value fields are kept whole up to 4096 bytes; a longer one refuses the
 // file (29) rather than write a shortened value.  Numbers saturate instead
 // of overflowing; negative data counts count no data.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -63,6 +64,8 @@ enum MaskBit : uint32_t {
 
 bool IsParameterChar(int c) { return c >= 0x60 && c <= 0x7E; }
 bool IsTerminationChar(int c) { return c >= 0x40 && c <= 0x5E; }
+// Either of the two: the byte ends a value field.
+bool EndsField(uint8_t c) { return static_cast<uint8_t>(c - 0x40) <= 0x3E && c != 0x5F; }
 
 // One entry of a pattern list: a capital command letter and what to do.
 struct Pattern {
@@ -99,13 +102,13 @@ private:
 
 // The value of a field: optional sign and decimal digits, anything after
 // them ignored, empty 0; saturating far beyond any count a file can hold.
-int64_t FieldValue(const std::string &field) {
+int64_t FieldValue(const uint8_t *field, size_t size) {
     constexpr int64_t kCap = int64_t(1) << 62;
     size_t i = 0;
     bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
+    if (i < size && (field[i] == '+' || field[i] == '-')) negative = field[i++] == '-';
     int64_t v = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    for (; i < size && field[i] >= '0' && field[i] <= '9'; ++i) {
         const int64_t d = field[i] - '0';
         v = v > (kCap - d) / 10 ? kCap : v * 10 + d;
     }
@@ -276,39 +279,92 @@ private:
         in_.Unget(next);
     }
 
+    enum class Step { Parameter, Cut, TooLong };
+
     // ScanParameterGroup: one parameterized sequence after its three
-    // prefix bytes.
+    // prefix bytes.  When the whole sequence lies in the input buffer its
+    // parameters are taken from there; otherwise they are read byte by byte.
     Status ParameterGroup(uint8_t parameterized, uint8_t group, const PatternList &list) {
+        size_t available;
+        const uint8_t *p = in_.Buffered(&available);
+        size_t length = 0, field = 0;
+        bool whole = false;
+        for (; length < available; ++length) {
+            const uint8_t b = p[length];
+            if (IsTerminationChar(b)) {
+                whole = true;
+                ++length;
+                break;
+            }
+            if (IsParameterChar(b)) field = 0;
+            else if (++field > kMaxField) break;
+        }
+        if (whole) {
+            const uint8_t *at = p;
+            Status s = GroupParameters(parameterized, group, list, [&](const uint8_t **text, size_t *len, int *c) {
+                const uint8_t *q = at;
+                while (!EndsField(*q)) ++q;
+                *text = at;
+                *len = static_cast<size_t>(q - at);
+                *c = *q;
+                at = q + 1;
+                return Step::Parameter;
+            });
+            in_.Advance(length);
+            CopyData(dataCount_);
+            return s;
+        }
+        Status s = GroupParameters(parameterized, group, list, [&](const uint8_t **text, size_t *len, int *c) {
+            if (!ReadField(&field_, c)) return Step::TooLong;
+            if (*c < 0) return Step::Cut;
+            *text = reinterpret_cast<const uint8_t *>(field_.data());
+            *len = field_.size();
+            return Step::Parameter;
+        });
+        if (s == Status::Ok) CopyData(dataCount_);
+        return s;
+    }
+
+    // The parameters of one sequence, as `next` gives them: each is matched
+    // against the list; a parameter is held back until it is known whether
+    // it is the last one written.  The data count is left in dataCount_.
+    template <typename Next>
+    Status GroupParameters(uint8_t parameterized, uint8_t group, const PatternList &list, Next next) {
         const uint8_t prefix[3] = {kEsc, parameterized, group};
         bool prefixWritten = false;
         bool pending = false;
-        std::string &pendingText = pendingText_;
         int pendingChar = 0;
-        uint64_t dataCount = 0;
+        dataCount_ = 0;
         auto writePrefix = [&] {
             if (!prefixWritten) out_.Put(prefix, 3);
             prefixWritten = true;
         };
         auto writePending = [&](int c) {
             writePrefix();
-            out_.Put(pendingText);
+            out_.Put(pendingText_);
             out_.Put(static_cast<uint8_t>(c));
         };
         for (;;) {
+            const uint8_t *text;
+            size_t len;
             int c;
-            if (!ReadField(&field_, &c)) return Status::TooLong;
-            if (c < 0) return Status::Ok;  // cut off: the rest is dropped
-            const int64_t v = FieldValue(field_);
+            const Step step = next(&text, &len, &c);
+            if (step == Step::TooLong) return Status::TooLong;
+            if (step == Step::Cut) {  // the rest of the sequence is dropped
+                dataCount_ = 0;
+                return Status::Ok;
+            }
+            const int64_t v = FieldValue(text, len);
             const PatternList::Match r = list.Find(c, v);
             if (r == PatternList::Match::KeepData && v > 0) {
                 const uint64_t add = static_cast<uint64_t>(v);
-                dataCount = add > UINT64_MAX - dataCount ? UINT64_MAX : dataCount + add;
+                dataCount_ = add > UINT64_MAX - dataCount_ ? UINT64_MAX : dataCount_ + add;
             }
             if (IsParameterChar(c)) {
                 if (r != PatternList::Match::Drop) {
                     if (pending) writePending(pendingChar);
                     pending = true;
-                    pendingText.swap(field_);
+                    pendingText_.assign(reinterpret_cast<const char *>(text), len);
                     pendingChar = c;
                 }
                 continue;
@@ -316,20 +372,101 @@ private:
             if (r != PatternList::Match::Drop) {
                 if (pending) writePending(pendingChar);
                 writePrefix();
-                out_.Put(field_);
+                out_.Put(text, len);
                 out_.Put(static_cast<uint8_t>(c));
             } else if (pending) {
                 writePending(pendingChar - 0x20);
             }
-            break;
+            return Status::Ok;
         }
-        CopyData(dataCount);
-        return Status::Ok;
+    }
+
+    // The pattern list of a parameterized sequence, or null.
+    const PatternList *ListFor(int parameterized, int group) const {
+        switch (parameterized) {
+        case '&':
+            switch (group) {
+            case 'a': return &groupA_;
+            case 'b': return &groupB_;
+            case 'f': return &groupF_;
+            case 'l': return &groupL_;
+            case 'p': return &groupP_;
+            case 'r': return &groupR_;
+            default: return nullptr;
+            }
+        case '(': return group == 'f' || group == 's' ? &fontData_ : nullptr;
+        case ')': return group == 's' ? &fontData_ : nullptr;
+        case '*': return group == 'b' ? &raster_ : group == 'c' ? &pattern_ : nullptr;
+        default: return nullptr;
+        }
+    }
+
+    // The fast path of PCL mode over the input buffer: ordinary bytes and
+    // sequences of one parameter that lie whole in the buffer (raster rows
+    // ESC * b # W with their data, cursor moves...) are handled in place,
+    // and what is kept goes out as runs of the input.  Stops before the
+    // first byte it leaves to the byte-by-byte path (a form feed, "@", any
+    // other escape sequence, or one that runs past the buffer).
+    void InPlace() {
+        size_t available;
+        const uint8_t *p = in_.Buffered(&available);
+        size_t pos = 0, run = 0;
+        auto flush = [&](size_t to) {
+            if (to > run) out_.Put(p + run, to - run);
+        };
+        while (pos < available) {
+            const uint8_t b = p[pos];
+            if (b != kEsc) {
+                if (b == kFormFeed || b == '@') break;
+                ++pos;
+                continue;
+            }
+            if (available - pos < 4) break;
+            const PatternList *list = ListFor(p[pos + 1], p[pos + 2]);
+            if (!list) break;
+            size_t j = pos + 3;
+            const size_t limit = std::min(available, pos + 3 + kMaxField);
+            while (j < limit && !EndsField(p[j])) ++j;
+            if (j >= limit || !IsTerminationChar(p[j])) break;
+            const int64_t v = FieldValue(p + pos + 3, j - pos - 3);
+            const PatternList::Match r = list->Find(p[j], v);
+            if (r == PatternList::Match::Drop) {
+                flush(pos);
+                pos = run = j + 1;
+                continue;
+            }
+            pos = j + 1;
+            if (r == PatternList::Match::KeepData && v > 0) {
+                const uint64_t count = static_cast<uint64_t>(v);
+                if (count <= available - pos) {
+                    pos += static_cast<size_t>(count);
+                } else {
+                    flush(pos);
+                    in_.Advance(pos);
+                    CopyData(count);
+                    return;
+                }
+            }
+        }
+        flush(pos);
+        in_.Advance(pos);
     }
 
     Status RunPcl() {
         bool hpgl = false;
         for (;;) {
+            if (!hpgl && in_.StackEmpty()) {
+                if (out_.Failed()) return Status::Ok;
+                size_t before, after;
+                in_.Buffered(&before);
+                if (before == 0) {
+                    if (!in_.Refill()) return Status::Ok;
+                    continue;
+                }
+                InPlace();
+                in_.Buffered(&after);
+                if (after < before) continue;
+            }
             int b = hpgl ? NextInteresting([](uint8_t x) { return x == kEsc; })
                          : NextInteresting([](uint8_t x) { return x == kEsc || x == kFormFeed || x == '@'; });
             if (b < 0) return Status::Ok;
@@ -394,37 +531,12 @@ private:
                 }
                 break;
             }
-            case '&': {
-                int g = in_.Get();
-                const PatternList *list = nullptr;
-                switch (g) {
-                case 'a': list = &groupA_; break;
-                case 'b': list = &groupB_; break;
-                case 'f': list = &groupF_; break;
-                case 'l': list = &groupL_; break;
-                case 'p': list = &groupP_; break;
-                case 'r': list = &groupR_; break;
-                default: break;
-                }
-                if (list) {
-                    s = ParameterGroup('&', static_cast<uint8_t>(g), *list);
-                } else {
-                    out_.Put(kEsc);
-                    in_.Unget(g);
-                    in_.Unget('&');
-                }
-                break;
-            }
+            case '&':
             case '(':
             case ')':
             case '*': {
                 int g = in_.Get();
-                const PatternList *list = nullptr;
-                if (n == '(' && (g == 'f' || g == 's')) list = &fontData_;
-                if (n == ')' && g == 's') list = &fontData_;
-                if (n == '*' && g == 'b') list = &raster_;
-                if (n == '*' && g == 'c') list = &pattern_;
-                if (list) {
+                if (const PatternList *list = ListFor(n, g)) {
                     s = ParameterGroup(static_cast<uint8_t>(n), static_cast<uint8_t>(g), *list);
                 } else {
                     out_.Put(kEsc);
@@ -491,6 +603,7 @@ private:
     uint32_t mask_;
     const std::string *comment_;
     std::string field_, pendingText_;
+    uint64_t dataCount_ = 0;
     PatternList groupA_, groupB_, groupF_, groupL_, groupP_, groupR_, fontData_, raster_, pattern_;
 };
 

@@ -87,15 +87,11 @@ bool ScanInput::SeekFromEnd(uint64_t offset) {
 
 ScanOutput::ScanOutput(Sink &sink, size_t bufferSize) : sink_(sink), buffer_(bufferSize) {}
 
-void ScanOutput::Put(const uint8_t *data, size_t size) {
-    if (size <= buffer_.size() - count_) {
-        std::memcpy(buffer_.data() + count_, data, size);
-        count_ += size;
-        return;
-    }
+void ScanOutput::PutLarge(const uint8_t *data, size_t size) {
     Flush();
     if (size >= buffer_.size()) {
-        if (!Failed()) sink_.Put(data, size);
+        if (!failed_) sink_.Put(data, size);
+        failed_ = sink_.Error() != RY_OK;
         return;
     }
     std::memcpy(buffer_.data(), data, size);
@@ -103,8 +99,9 @@ void ScanOutput::Put(const uint8_t *data, size_t size) {
 }
 
 void ScanOutput::Flush() {
-    if (count_ && !Failed()) sink_.Put(buffer_.data(), count_);
+    if (count_ && !failed_) sink_.Put(buffer_.data(), count_);
     count_ = 0;
+    failed_ = sink_.Error() != RY_OK;
 }
 
 }  // namespace ry::mac

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -116,15 +117,30 @@ public:
         if (count_ == buffer_.size()) Flush();
         buffer_[count_++] = b;
     }
-    void Put(const uint8_t *data, size_t size);
+    void Put(const uint8_t *data, size_t size) {
+        if (size <= buffer_.size() - count_) {
+            uint8_t *to = buffer_.data() + count_;
+            if (size <= 16) {
+                for (size_t i = 0; i < size; ++i) to[i] = data[i];
+            } else {
+                std::memcpy(to, data, size);
+            }
+            count_ += size;
+            return;
+        }
+        PutLarge(data, size);
+    }
     void Put(const std::string &text) { Put(reinterpret_cast<const uint8_t *>(text.data()), text.size()); }
     void Flush();
-    bool Failed() const { return sink_.Error() != RY_OK; }
+    // The sink has latched a write error (seen at the last flush).
+    bool Failed() const { return failed_; }
 
 private:
+    void PutLarge(const uint8_t *data, size_t size);
     Sink &sink_;
     std::vector<uint8_t> buffer_;
     size_t count_ = 0;
+    bool failed_ = false;
 };
 
 // The filter on a sink, in the given printer language.
