@@ -245,4 +245,54 @@ TEST(Filter, CommandsAcrossBufferBoundaries) {
     EXPECT_TRUE(f.bytes == out) << "sizes " << f.bytes.size() << " " << out.size();
 }
 
+// Commands of every kind in a random order over several megabytes: each is
+// met at every position relative to the input buffer's refills, and each
+// comes out as it does alone.
+TEST(Filter, RandomStreamMatchesItsPieces) {
+    const struct {
+        std::string in, out;
+    } pieces[] = {
+        {"plain text ", "plain text "},
+        {E("~*b0W"), E("~*b0W")},
+        {E("~*b5W") + "\x1b" "E\f@P", E("~*b5W") + "\x1b" "E\f@P"},
+        {E("~*b2m17W") + std::string(17, '\x1b'), E("~*b2m17W") + std::string(17, '\x1b')},
+        {E("~&l26A"), ""},
+        {E("~&l1o26a0L"), ""},
+        {E("~&l1o26a6D"), E("~&l6D")},
+        {E("~&l6D"), E("~&l6D")},
+        {E("~*p+503Y"), E("~*p+503Y")},
+        {E("~*c0F"), ""},
+        {E("~&f7y0X"), E("~&f7y0X")},
+        {E("~&f12y6X"), E("~&f12Y")},
+        {"\f", ""},
+        {E("~E"), ""},
+        {"@PJL SET X = 1\r\n", ""},
+        {"@PJ@", "@PJ@"},
+        {E("~%-12345X"), ""},
+        {E("~%-1234Y"), E("~%-1234Y")},
+        {std::string("\x1b[K\x02\x00\x1b" "E", 7), ""},
+        {E("~(8U"), E("~(8U")},
+        {E("~(s1p10v0s3b4148T"), E("~(s1p10v0s3b4148T")},
+        {E("~)s4W") + "\f\f\f\f", E("~)s4W") + "\f\f\f\f"},
+        {E("~%0B") + "PD\f;" + E("~&l1O~%0A"), E("~%0B") + "PD\f;" + E("~&l1O~%0A")},
+        {E("~9"), E("~9")},
+    };
+    const size_t n = sizeof pieces / sizeof pieces[0];
+    for (const auto &p : pieces) EXPECT_EQ(Escape(Filter(p.in).bytes), Escape(p.out)) << "alone";
+    std::string in, out;
+    uint32_t state = 12345;
+    while (in.size() < (3u << 20)) {
+        state = state * 1103515245u + 12345u;
+        const auto &p = pieces[(state >> 16) % n];
+        in += p.in;
+        out += p.out;
+    }
+    mactest::Filtered f = Filter(in);
+    EXPECT_EQ(f.result, 0u);
+    ASSERT_EQ(f.bytes.size(), out.size());
+    size_t first = 0;
+    while (first < out.size() && f.bytes[first] == out[first]) ++first;
+    EXPECT_EQ(first, out.size()) << "first difference at " << first;
+}
+
 }  // namespace
