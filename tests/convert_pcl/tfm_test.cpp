@@ -365,6 +365,9 @@ TEST(TfmPfm, EverythingTheFileSaysLiesInsideIt) {
         // taken for a value standing in the entry.
         {"count x size wraps", [&](Tfm &t) { complete(t); t.RawEntry(433, convtest::kLong, 0x40000001, 0); }},
         {"shorts wrap", [&](Tfm &t) { complete(t); t.RawEntry(433, convtest::kSShort, 0x80000001u, 0); }},
+        // 0x20000000 rationals are 0 bytes in 32-bit arithmetic: the first
+        // would be read from the entry itself and the one after it.
+        {"rationals wrap", [&](Tfm &t) { complete(t); t.RawEntry(407, convtest::kRational, 0x20000000u, 12).Short(999, 1); }},
         {"text past the end", [&](Tfm &t) { complete(t); t.RawEntry(417, convtest::kAscii, 64, 0xFFFFFF00u); }},
         {"rational past the end", [&](Tfm &t) { complete(t); t.RawEntry(407, convtest::kRational, 1, 0xFFFFFFF9u); }},
         {"symbol sets past the end", [&](Tfm &t) { complete(t); t.RawEntry(404, convtest::kByte, 28, 0x10000); }},
