@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "fonts/output_file.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -65,13 +66,9 @@ void PutExtTextMetrics(ImageWriter &out, const ExtTextMetrics &m) {
 }
 
 RyResult WriteConvertedFile(const std::string &target, const std::vector<uint8_t> &image) {
-    os::AtomicFile out;
-    if (out.Begin(target, "wb") != 0) return RY_E_OPEN;
-    if (out.file().Write(image.data(), image.size()) != image.size()) return RY_E_OTHER;
-    // Commit flushes, syncs and closes before the rename; any failure leaves
-    // the target as it was (the destructor removes the temporary file).
-    if (out.Commit() != 0) return RY_E_OTHER;
-    return RY_OK;
+    // These conversions report a file that was not written whole as 36.
+    const RyResult r = WriteOutputFile(target, image.data(), image.size(), OutputMode::kBinary);
+    return r == RY_E_WRITE ? RY_E_OTHER : r;
 }
 
 RyResult ReadConversionSource(const std::string &path, size_t limit, RyResult unreadable,

@@ -138,9 +138,10 @@ struct ExtTextMetrics {
 constexpr size_t kExtTextMetricsSize = 52;
 void PutExtTextMetrics(ImageWriter &out, const ExtTextMetrics &m);
 
-// Writes `image` as the file `target` through an AtomicFile.  0; 3 when the
-// file cannot be created; 36 when a write, the flush, the close or the
-// rename fails (the target then keeps what it held before).
+// Writes `image` as the file `target` (WriteOutputFile: a temporary file
+// renamed over the target when complete).  0; 1 a target longer than a
+// path may be; 3 when the file cannot be created; 36 when a write, the
+// flush, the close or the rename fails (the target keeps what it held).
 RyResult WriteConvertedFile(const std::string &target, const std::vector<uint8_t> &image);
 
 // Reads the whole input file of a conversion.  0; `unreadable` when it

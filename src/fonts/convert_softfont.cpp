@@ -33,6 +33,7 @@
 
 #include "fonts/convert.h"
 #include "fonts/convert_image.h"
+#include "fonts/queryinfo.h"
 #include "fonts/softfont.h"
 #include "fonts/softfont_pfm.h"
 #include "output/settings.h"
@@ -287,16 +288,18 @@ void ReadFormat5Descriptor(const ByteView &d, Font &f) {
 bool ReadDescriptor(const ByteView &d, int32_t fontClass, Font &f) {
     if (d.size() < kMinDescriptor) return false;
     const uint8_t format = U8(d, 2);
+    // Class 5 is no class the descriptor reader gives; it reads as bitmap.
+    constexpr int32_t kBitmapClass5 = 5;
     switch (fontClass) {
-    case 0:
-    case 4:
-    case 5:
+    case kPclClassBitmap:
+    case kPclClassScalable:
+    case kBitmapClass5:
         if (format != 0 && format != 20) return false;
         ReadBitmapDescriptor(d, f);
         break;
-    case 1:
-    case 2:
-        if (format != 5 && !(fontClass == 2 && format == 9)) return false;
+    case kPclClassFormat5:
+    case kPclClassFormat9:
+        if (format != 5 && !(fontClass == kPclClassFormat9 && format == 9)) return false;
         ReadFormat5Descriptor(d, f);
         break;
     default:

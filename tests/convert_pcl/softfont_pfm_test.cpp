@@ -6,7 +6,7 @@
 
 #include "builders.h"
 #include "fonts/convert.h"
-#include "fonts/softfont.h"
+#include "fonts/queryinfo.h"
 #include "fonts/softfont_pfm.h"
 #include "support/test_util.h"
 
