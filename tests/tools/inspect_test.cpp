@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RyApi.h"
+#include "download/download_fixtures.h"
 #include "fonts/fontid_fixtures.h"
 #include "inspect.h"
 #include "support/test_util.h"
@@ -245,6 +246,197 @@ TEST(Inspect, EveryPrefixOfAFramedFontJobIsHandled) {
         const std::string prefix = job.substr(0, n);
         ExpectCovered(Items(prefix), n);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The item types of a listing, in order.
+std::vector<std::string> Types(const std::vector<Item> &items) {
+    std::vector<std::string> out;
+    for (const auto &i : items) out.push_back(i.type);
+    return out;
+}
+
+// True when `wanted` appears in `types` in this order (others may lie between).
+bool InOrder(const std::vector<std::string> &types, const std::vector<std::string> &wanted) {
+    size_t at = 0;
+    for (const auto &t : types)
+        if (at < wanted.size() && t == wanted[at]) ++at;
+    return at == wanted.size();
+}
+
+const Item *First(const std::vector<Item> &items, const std::string &type) {
+    for (const auto &i : items)
+        if (i.type == type) return &i;
+    return nullptr;
+}
+
+TEST(InspectLibraryJobs, FontDownloadsOfEveryKindNameTheirCommands) {
+    struct Case {
+        const char *name;
+        std::string file;      // written as font.<ext>
+        const char *ext;
+        uint32_t flags;
+        int32_t language;
+        int32_t target;
+        std::vector<std::string> wanted;
+    };
+    const std::vector<Case> cases = {
+        {"PCL bitmap, PJL, flash", dltest::PclBitmapFont(), "sfp", RY_JOB_PJL, 5, 2,
+         {"uel", "pjl", "language", "uel", "pjl", "font-id", "font", "font-control", "uel", "pjl", "uel"}},
+        {"PCL scalable, switch, disk", dltest::PclScalableFont(), "sfs", RY_JOB_SWITCH, 5, 4,
+         {"language-switch", "storage", "font-id", "font", "font-control", "storage"}},
+        {"escape-equals font", dltest::DlfFont(), "dlf", 0, 5, 1, {"font-number"}},
+        {"Type 1 PFA for PostScript", dltest::PfaFont(), "pfa", RY_JOB_PJL, 3, 1,
+         {"uel", "pjl", "language", "exitserver", "type1-font", "data", "uel"}},
+        {"Type 1 PFB for PostScript", dltest::PfbFont(), "pfb", 0, 3, 1, {"exitserver", "type1-font", "data"}},
+        {"Type 1 for PPDS", dltest::PfaFont() + std::string(5000, 'A'), "pfa", 0, 2, 1,
+         {"font-number", "font-block", "font-block", "font-block"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rytest::TempDir dir;
+        const std::string font = dir / (std::string("font.") + c.ext), out = dir / "job.prn";
+        rytest::WriteFile(font, c.file);
+        RyJobOptions o = rytest::Options(c.flags, c.language, 0, "Font");
+        o.resourceId = 12;
+        ASSERT_EQ(RyFonDownload(font.c_str(), out.c_str(), &o, c.target), RY_OK);
+        const std::string job = rytest::ReadFile(out);
+        bool clean = false;
+        const auto items = Items(job, false, &clean);
+        EXPECT_TRUE(clean);
+        EXPECT_TRUE(InOrder(Types(items), c.wanted)) << ::testing::PrintToString(Types(items));
+        ExpectCovered(items, job.size());
+        if (const Item *id = First(items, "font-id")) {
+            EXPECT_EQ(id->fields["id"], 12);
+        }
+        if (const Item *pcl = First(items, "font")) {
+            EXPECT_GE(pcl->fields["characters"].get<int>(), 2);
+        }
+        if (const Item *ps = First(items, "exitserver")) {
+            EXPECT_EQ(ps->fields["password"], "****");
+        }
+        if (const Item *t1 = First(items, "type1-font")) {
+            EXPECT_EQ(t1->fields["name"], "TestFont");
+        }
+        if (c.language == 2) {
+            uint64_t bytes = 0;
+            for (const auto &i : items)
+                if (i.type == "font-block") bytes += i.fields["bytes"].get<uint64_t>();
+            EXPECT_EQ(bytes, c.file.size());
+            EXPECT_EQ(items.back().fields["last"], true);
+        }
+    }
+}
+
+TEST(InspectLibraryJobs, MacroCreatedAndDownloadedAndAnOverlay) {
+    rytest::TempDir dir;
+    const std::string print = dir / "page.prn", macro = dir / "form.mac", job = dir / "job.prn";
+    rytest::WriteFile(print, "\x1b%-12345X@PJL ENTER LANGUAGE = PCL\n\x1b" "E\x1b&a100h100VLetterhead\f\x1b" "E\x1b%-12345X");
+    RyJobOptions o = rytest::Options(0, 5);
+    o.resourceId = 12;
+    RyMacroInfo info;
+    std::memset(&info, 0, sizeof info);
+    info.device = 1;
+    ASSERT_EQ(RyMacCreate(print.c_str(), macro.c_str(), &o, &info), RY_OK);
+    const auto created = Items(rytest::ReadFile(macro));
+    EXPECT_TRUE(InOrder(Types(created), {"macro", "data", "macro"})) << ::testing::PrintToString(Types(created));
+    ASSERT_FALSE(created.empty());
+    EXPECT_EQ(created.front().fields["id"], 12);
+    EXPECT_TRUE(created.back().fields.contains("definedBytes"));
+
+    ASSERT_EQ(RyMacDownload(print.c_str(), job.c_str(), &o, &info, 2, 29), RY_OK);
+    const auto stored = Items(rytest::ReadFile(job));
+    ASSERT_TRUE(InOrder(Types(stored), {"macro", "data", "macro", "macro"})) << ::testing::PrintToString(Types(stored));
+    EXPECT_EQ(stored.back().fields["controls"][0], 10);  // made permanent
+
+    // A PostScript overlay: named by its comment line when created, stored
+    // by an exitserver procedure of that name when downloaded.
+    RyJobOptions ps = rytest::Options(0, 3);
+    RyMacroInfo overlay;
+    std::memset(&overlay, 0, sizeof overlay);
+    std::strcpy(overlay.name, "FORM1");
+    overlay.flags = 0x02;
+    overlay.device = 1;
+    rytest::WriteFile(dir / "page.ps", "%!PS-Adobe-3.0\n/Helvetica findfont 12 scalefont setfont 72 72 moveto (Hi) show showpage\n");
+    ASSERT_EQ(RyMacCreate((dir / "page.ps").c_str(), (dir / "form.ps").c_str(), &ps, &overlay), RY_OK);
+    const auto psItems = Items(rytest::ReadFile(dir / "form.ps"));
+    const Item *named = First(psItems, "overlay-name");
+    ASSERT_NE(named, nullptr) << ::testing::PrintToString(Types(psItems));
+    EXPECT_EQ(named->fields["name"], "FORM1");
+    ASSERT_EQ(RyMacDownload((dir / "page.ps").c_str(), job.c_str(), &ps, &overlay, 2, 29), RY_OK);
+    const auto psJob = Items(rytest::ReadFile(job));
+    const Item *exit = First(psJob, "exitserver");
+    ASSERT_NE(exit, nullptr) << ::testing::PrintToString(Types(psJob)) << rytest::Escape(rytest::ReadFile(job));
+    EXPECT_EQ(exit->fields["name"], "FORM1");
+    EXPECT_EQ(exit->fields["password"], "****");
+}
+
+TEST(InspectLibraryJobs, DemonstrationDownloadsOfEachForm) {
+    rytest::TempDir dir;
+    const std::string page = dir / "show.pcl", out = dir / "job.prn";
+    rytest::WriteFile(page, "\x1b" "EDemo page\f");
+    struct Case {
+        int32_t kind;
+        std::vector<std::string> wanted;
+        const char *check;  // a field text that must appear
+    } cases[] = {
+        {1, {"storage-file", "data"}, "%flash1%SHOW.demo"},
+        {2, {"pjl", "pjl", "data", "pjl", "pjl"}, "QOPENFILE"},
+        {3, {"stored-file"}, "SHOW"},
+        {4, {"pjl", "data", "pjl"}, "QOPENDEMOFILE"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        RyJobOptions o = rytest::Options(RY_JOB_PJL, 5);
+        RyDemoInfo demo;
+        std::memset(&demo, 0, sizeof demo);
+        demo.kind = c.kind;
+        demo.device = 2;
+        std::strcpy(demo.name, "SHOW");
+        ASSERT_EQ(RyDemDownload(page.c_str(), out.c_str(), &o, &demo), RY_OK);
+        const std::string job = rytest::ReadFile(out);
+        const auto items = Items(job);
+        EXPECT_TRUE(InOrder(Types(items), c.wanted)) << ::testing::PrintToString(Types(items));
+        std::string all;
+        for (const auto &i : items) all += i.summary + " " + i.fields.dump() + "\n";
+        EXPECT_NE(all.find(c.check), std::string::npos) << all;
+        ExpectCovered(items, job.size());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InspectIndependentJobs, GhostscriptPclWrappedInPjl) {
+    if (rytest::Shell("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is not installed";
+    rytest::TempDir dir;
+    rytest::WriteFile(dir / "page.ps", "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (Inspect) show\n"
+                                       "newpath 72 72 moveto 300 300 lineto stroke showpage\n");
+    ASSERT_EQ(rytest::Shell("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ljet4 -r300 -sOutputFile='" + (dir / "page.pcl") +
+                            "' '" + (dir / "page.ps") + "' </dev/null"),
+              0);
+    const std::string pcl = rytest::ReadFile(dir / "page.pcl");
+    ASSERT_GT(pcl.size(), 100u);
+    const std::string job = "\x1b%-12345X@PJL JOB NAME = \"page\"\r\n@PJL ENTER LANGUAGE = PCL\r\n" + pcl +
+                            "\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X";
+    bool clean = false;
+    const auto items = Items(job, false, &clean);
+    EXPECT_TRUE(clean);
+    ExpectCovered(items, job.size());
+    ASSERT_GE(items.size(), 6u);
+    EXPECT_EQ(items[1].fields["command"], "JOB");
+    EXPECT_EQ(items[1].fields["variables"]["NAME"], "page");
+    EXPECT_EQ(items[2].type, "language");
+    // The page itself (raster data with its counts) is page data, whole.
+    uint64_t data = 0;
+    for (const auto &i : items)
+        if (i.type == "data") data += i.length;
+    EXPECT_GE(data, pcl.size() - 64);
+    EXPECT_EQ(items.back().type, "uel");
 }
 
 }  // namespace

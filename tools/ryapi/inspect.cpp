@@ -262,9 +262,10 @@ private:
         const size_t n = src_.Window(32);
         const uint8_t *p = src_.Data();
         if (p[0] == kEsc) return Escape();
-        if (p[0] == '@' && atLineStart_ && StartsWith(p, n, "@PJL")) return PjlLine();
+        // PJL lines start lines, or follow an escape sequence such as the
+        // "ESC M" before the close of a demonstration file.
+        if (p[0] == '@' && StartsWith(p, n, "@PJL")) return PjlLine();
         if (p[0] == '%' || p[0] == 's' || p[0] == '/') return PostScript();
-        atLineStart_ = p[0] == '\n';
         return false;
     }
 
@@ -274,7 +275,6 @@ private:
         if (StartsWith(p, n, "\x1b%-12345X")) {
             Emit(Make("uel", 9, "Universal Exit Language"));
             src_.Consume(9);
-            atLineStart_ = true;
             return true;
         }
         if (n >= 3 && p[1] == '[') return Bracket();
@@ -646,7 +646,6 @@ private:
         }
         Emit(item);
         src_.Consume(length);
-        atLineStart_ = true;
         return true;
     }
 
@@ -670,6 +669,21 @@ private:
             return true;
         }
         if (StartsWith(p, n, "serverdict begin")) return ExitServerLine();
+        if (StartsWith(p, n, "%%")) {
+            // The comment line that names an overlay ("%%... Overlay: NAME").
+            const std::string window(reinterpret_cast<const char *>(p), n);
+            const size_t eol = window.find('\n');
+            const size_t mark = window.find(" Overlay: ");
+            if (eol != std::string::npos && mark != std::string::npos && mark < eol) {
+                const std::string name = window.substr(mark + 10, eol - mark - 10);
+                Item item = Make("overlay-name", eol + 1,
+                                 "overlay named " + Printable(reinterpret_cast<const uint8_t *>(name.data()), name.size()));
+                item.fields["name"] = name;
+                Emit(item);
+                src_.Consume(eol + 1);
+                return true;
+            }
+        }
         if (StartsWith(p, n, "%!PS-AdobeFont") || StartsWith(p, n, "%!FontType1")) {
             const std::string window(reinterpret_cast<const char *>(p), n);
             std::string name;
@@ -762,7 +776,6 @@ private:
     const InspectOptions &options_;
     const ItemSink &sink_;
     bool clean_ = true;
-    bool atLineStart_ = true;
     uint64_t dataStart_ = 0, dataLength_ = 0;
     // The font download being read (descriptor, codes and characters).
     bool fontOpen_ = false;
