@@ -8,7 +8,7 @@
 //   RyOpcGetFileName                             0
 //   RyIniRead                                    the empty text
 //   RyIniRead2, RyQsfOpen, RyQsfGetVariables,
-//   RyQsfIniGetSection                           RY_E_MEMORY (RY_E_OTHER)
+//   RyQsfIniGetSection, RyFilChecksum            RY_E_MEMORY (RY_E_OTHER)
 //   RyOpcGetTextListing                          opc::kNoMemory (-3)
 //   RyOpcGetPageDefaults, RyOpcGetPageOmVars     opc::kUnusable (-2)
 //   RyOpcGetMaxEditLength                        0
@@ -16,6 +16,7 @@
 // A failing RyIniClose still releases its handle; RyQsfOpen leaves *handle
 // NULL and the QSF list functions hand out no block.
 #include "RyApi.h"
+#include "config/checksum.h"
 #include "config/ini.h"
 #include "config/opc.h"
 #include "config/qsf.h"
@@ -129,6 +130,20 @@ RYAPI RyResult RyQsfGetVariables(RyQsfHandle *qsf, int32_t table, uint8_t **bloc
 RYAPI RyResult RyQsfIniGetSection(RyIniHandle *ini, int32_t list, uint8_t entry, uint16_t **block,
                                   uint16_t *count) {
     return ry::GuardedResult([&] { return ry::QsfIniSection(ini, list, entry, block, count); });
+}
+
+// --- The word checksum -------------------------------------------------------
+
+// Without a path, `handle` is an open descriptor on POSIX (a file handle on
+// Windows), read from its start, left at its end and open.  RY_OK,
+// RY_E_ARGUMENT (no path and no handle, or no checksum pointer), RY_E_OPEN,
+// RY_E_CLOSE, RY_E_READ or RY_E_SEEK; the checksum is 0 after a read or
+// positioning failure and left as it was for RY_E_ARGUMENT and RY_E_OPEN.
+RYAPI RyResult RyFilChecksum(const char *path, uint32_t handle, uint16_t skip, uint16_t *checksum) {
+    return ry::GuardedResult([&] {
+        if (!checksum) return RY_E_ARGUMENT;
+        return ry::FileChecksum(path, handle, skip, checksum);
+    });
 }
 
 }  // extern "C"

@@ -30,17 +30,12 @@
 #include <unordered_set>
 
 #include "config/ini.h"
-#include "config/rawfile.h"
+#include "config/checksum.h"
 #include "files/byte_view.h"
+#include "platform/descriptor.h"
 
 struct RyQsfHandle {
-    RyQsfHandle() = default;
-    RyQsfHandle(const RyQsfHandle &) = delete;
-    RyQsfHandle &operator=(const RyQsfHandle &) = delete;
-    ~RyQsfHandle() {
-        if (file.descriptor >= 0) ry::RawClose(&file);
-    }
-    ry::RawFileState file;
+    ry::os::Handle file;  // closed by its destructor
     uint8_t header[74] = {};
     uint64_t size = 0;
 };
@@ -86,11 +81,11 @@ RyResult QsfOpen(const char *path, uint8_t kind, RyQsfHandle **handle) {
     if (!path) return RY_E_ARGUMENT;
     // The handle owns the file from its open on, so every failure closes it.
     auto qsf = std::make_unique<RyQsfHandle>();
-    RawFileState &state = qsf->file;
-    if (!RawOpen(path, &state)) return RY_E_OPEN;
+    os::Handle &state = qsf->file;
+    if (!state.OpenForReading(path)) return RY_E_OPEN;
 
     uint8_t header[kQsfHeaderSize];
-    if (RawRead(header, sizeof header, &state) != sizeof header) return RY_E_OPEN;
+    if (state.Read(header, sizeof header) != sizeof header) return RY_E_OPEN;
     const ByteView view(header, sizeof header);
     uint8_t fileKind = 0, version = 0, reserved = 0;
     uint16_t storedSum = 0, records1 = 0;
@@ -105,11 +100,11 @@ RyResult QsfOpen(const char *path, uint8_t kind, RyQsfHandle **handle) {
     if (records1 == 0 || header[0] != 'Q' || header[1] != 'S' || version > 1 || reserved != 0)
         return RY_E_WRONG_KIND;
 
-    const uint16_t sum = WordChecksum(2, &state);
-    if (state.error) return state.error;
+    const uint16_t sum = WordChecksum(2, state);
+    if (state.error()) return state.error();
     if (sum != storedSum) return RY_E_CHECKSUM;
 
-    const int64_t size = RawSeek(0, SEEK_END, &state);
+    const int64_t size = state.Seek(0, SEEK_END);
     if (size < 0) return RY_E_OPEN;
 
     std::copy(header, header + sizeof header, qsf->header);
@@ -149,14 +144,14 @@ RyResult QsfVariables(RyQsfHandle *qsf, int32_t table, uint8_t **block, uint16_t
     }
     if (start >= end || end > qsf->size) return RY_E_UNSUPPORTED_FILE;
 
-    qsf->file.error = 0;
-    if (RawSeek(static_cast<int64_t>(start), SEEK_SET, &qsf->file) < 0) return RY_E_SEEK;
+    qsf->file.ClearError();
+    if (qsf->file.Seek(static_cast<int64_t>(start), SEEK_SET) < 0) return RY_E_SEEK;
     const size_t length = static_cast<size_t>(end - start);
     // Blocks handed to callers are malloc blocks (RyMemFree frees them).
     Block bytes(static_cast<uint8_t *>(std::malloc(length)));
     if (!bytes) return RY_E_MEMORY;
-    const size_t got = RawRead(bytes.get(), length, &qsf->file);
-    if (got != length) return qsf->file.error == RY_E_READ ? RY_E_READ : RY_E_UNSUPPORTED_FILE;
+    const size_t got = qsf->file.Read(bytes.get(), length);
+    if (got != length) return qsf->file.error() == RY_E_READ ? RY_E_READ : RY_E_UNSUPPORTED_FILE;
     *block = bytes.release();
     *count = records;
     return RY_OK;

@@ -1,28 +1,66 @@
-// Low-level file descriptors: the host's counterpart of the Windows
-// _lopen/_lread/_llseek/_lclose handles.  Used where a caller hands the
-// library an open descriptor (the word checksum) and by the QSF reader.
+// Handles of the host: small owning objects in place of raw descriptors.
+//
+// A Handle is the library's counterpart of the Windows _lopen/_lread/
+// _llseek/_lclose handles: a file read at the level of the host's
+// descriptors, with the first failure of each file kept as a result code.
+// It owns what it opened and closes it in its destructor; a borrowed handle
+// (the descriptor a caller hands to RyFilChecksum) is read and positioned
+// but never closed.  The platform's directory handles and extraction outputs
+// (extract.h) hold Handles too; only the platform's implementation files see
+// the native value inside (platform/native.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "RyApi.h"
+
 namespace ry::os {
 
-// Opens the resolved path for reading in binary, leaving other openers free
-// to read and write it.  The descriptor, or -1 (also for anything but a
-// regular file: a directory, a device, a FIFO or a socket).
-int OpenDescriptorForReading(const std::string &path);
+class Handle {
+public:
+    Handle() = default;
+    ~Handle();  // closes an owned handle
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    Handle(Handle &&other) noexcept;
+    Handle &operator=(Handle &&other) noexcept;
 
-// Reads up to `size` bytes (retrying interrupted reads).  The number read,
-// 0 at the end of the file, -1 on a read error.
-int64_t ReadDescriptor(int descriptor, void *buffer, size_t size);
+    // Opens the resolved path for reading in binary, leaving other openers
+    // free to read and write it.  Only a regular file opens (not a
+    // directory, a device, a FIFO or a socket); false with RY_E_OPEN.
+    bool OpenForReading(const std::string &path);
+    // The open descriptor (a file handle on Windows) a caller passed in:
+    // used as it is, never closed.  A value that cannot be one gives a
+    // handle whose reads and seeks fail.
+    static Handle Borrow(uint32_t native);
 
-// Positions the descriptor (SEEK_SET, SEEK_CUR, SEEK_END).  The new
-// position, or -1 (also for pipes and sockets, which cannot be positioned).
-int64_t SeekDescriptor(int descriptor, int64_t offset, int whence);
+    bool IsOpen() const { return native_ != kNone; }
+    bool owned() const { return owned_; }
 
-// Closes the descriptor; false when the close failed.
-bool CloseDescriptor(int descriptor);
+    // Reads up to `count` bytes (retrying interrupted and short reads); the
+    // number read.  Fewer than asked sets RY_E_TRUNCATED (the bytes read stay
+    // in the buffer), a failure RY_E_READ.
+    size_t Read(void *buffer, size_t count);
+    // Positions the file (SEEK_SET, SEEK_CUR, SEEK_END); the new position,
+    // or -1 with RY_E_SEEK (also for pipes and sockets).
+    int64_t Seek(int64_t offset, int origin);
+    // Closes an owned handle (false with RY_E_CLOSE); lets go of a borrowed
+    // one.  The handle is empty afterwards.
+    bool Close();
+
+    // RY_OK or the code of the last failure: RY_E_OPEN, RY_E_CLOSE,
+    // RY_E_READ, RY_E_SEEK or RY_E_TRUNCATED.
+    RyResult error() const { return error_; }
+    void ClearError() { error_ = RY_OK; }
+
+private:
+    friend struct NativeAccess;
+    static constexpr intptr_t kNone = -1;
+    intptr_t native_ = kNone;
+    bool owned_ = false;
+    RyResult error_ = RY_OK;
+};
 
 }  // namespace ry::os

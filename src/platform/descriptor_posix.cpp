@@ -1,4 +1,4 @@
-// Low-level file descriptors on POSIX hosts.
+// Handles on POSIX hosts: file descriptors.
 #include "platform/descriptor.h"
 
 #include <fcntl.h>
@@ -7,13 +7,42 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
+#include "platform/native.h"
 #include "platform/platform.h"
 
 namespace ry::os {
 
-int OpenDescriptorForReading(const std::string &path) {
-    if (path.empty()) return -1;
+Handle::~Handle() {
+    if (owned_ && native_ >= 0) close(static_cast<int>(native_));
+}
+
+Handle::Handle(Handle &&other) noexcept : native_(other.native_), owned_(other.owned_), error_(other.error_) {
+    other.native_ = kNone;
+    other.owned_ = false;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept {
+    if (this != &other) {
+        if (owned_ && native_ >= 0) close(static_cast<int>(native_));
+        native_ = other.native_;
+        owned_ = other.owned_;
+        error_ = other.error_;
+        other.native_ = kNone;
+        other.owned_ = false;
+    }
+    return *this;
+}
+
+bool Handle::OpenForReading(const std::string &path) {
+    Close();
+    error_ = RY_OK;
+    auto fail = [this] {
+        error_ = RY_E_OPEN;
+        return false;
+    };
+    if (path.empty()) return fail();
     const std::string host = ResolvePath(path);
     // Opened without blocking, so that a FIFO without a writer cannot hold
     // the call; only a regular file is kept (a device such as /dev/zero has
@@ -22,37 +51,66 @@ int OpenDescriptorForReading(const std::string &path) {
     do {
         fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
+    if (fd < 0) return fail();
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return -1;
+        return fail();
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+    native_ = fd;
+    owned_ = true;
+    return true;
 }
 
-int64_t ReadDescriptor(int descriptor, void *buffer, size_t size) {
-    if (descriptor < 0) return -1;
-    ssize_t n;
-    do {
-        n = read(descriptor, buffer, size);
-    } while (n < 0 && errno == EINTR);
-    return static_cast<int64_t>(n);
+Handle Handle::Borrow(uint32_t native) {
+    Handle handle;
+    handle.native_ = native > static_cast<uint32_t>(INT_MAX) ? kNone : static_cast<intptr_t>(native);
+    handle.owned_ = false;
+    return handle;
 }
 
-int64_t SeekDescriptor(int descriptor, int64_t offset, int whence) {
-    if (descriptor < 0) return -1;
-    off_t position = lseek(descriptor, static_cast<off_t>(offset), whence);
-    return position < 0 ? -1 : static_cast<int64_t>(position);
+size_t Handle::Read(void *buffer, size_t count) {
+    auto *out = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = -1;
+        if (native_ >= 0) {
+            do {
+                n = read(static_cast<int>(native_), out + done, count - done);
+            } while (n < 0 && errno == EINTR);
+        }
+        if (n < 0) {
+            error_ = RY_E_READ;
+            return done;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done < count) error_ = RY_E_TRUNCATED;
+    return done;
 }
 
-bool CloseDescriptor(int descriptor) {
-    if (descriptor < 0) return false;
+int64_t Handle::Seek(int64_t offset, int origin) {
+    off_t position = native_ >= 0 ? lseek(static_cast<int>(native_), static_cast<off_t>(offset), origin) : -1;
+    if (position < 0) {
+        error_ = RY_E_SEEK;
+        return -1;
+    }
+    return static_cast<int64_t>(position);
+}
+
+bool Handle::Close() {
+    if (native_ == kNone) return true;
+    bool ok = true;
     // A close interrupted by a signal has still released the descriptor on
     // Linux, so it is not retried.
-    return close(descriptor) == 0 || errno == EINTR;
+    if (owned_) ok = close(static_cast<int>(native_)) == 0 || errno == EINTR;
+    native_ = kNone;
+    owned_ = false;
+    if (!ok) error_ = RY_E_CLOSE;
+    return ok;
 }
 
 }  // namespace ry::os

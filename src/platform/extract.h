@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/descriptor.h"
+
 namespace ry::os {
 
 // A read-only view of a whole regular file.
@@ -49,19 +51,21 @@ enum class ExtractStatus {
 // lower case, each parent read once: finding a directory that exists in
 // another letter case then costs a look-up, not a pass over the parent for
 // every member.
+class DirHandle;
+
 class DirectoryIndex {
 public:
-    // The name to use for `name` in the directory open as `parentFd`: the
-    // first entry (in byte order) that equals it without regard to ASCII
-    // case, or "" when there is none.
-    std::string Find(int parentFd, const std::string &name);
-    // Records a directory just made in `parentFd`.
-    void Add(int parentFd, const std::string &name);
+    // The name to use for `name` in the directory `parent`: the first entry
+    // (in byte order) that equals it without regard to ASCII case, or ""
+    // when there is none.
+    std::string Find(const DirHandle &parent, const std::string &name);
+    // Records a directory just made in `parent`.
+    void Add(const DirHandle &parent, const std::string &name);
 
 private:
     using Key = std::pair<uint64_t, uint64_t>;   // device and inode of the parent
     using Names = std::map<std::string, std::string>;  // folded -> actual
-    Names *NamesOf(int parentFd);
+    Names *NamesOf(const DirHandle &parent);
     std::map<Key, Names> parents_;
 };
 
@@ -73,8 +77,8 @@ public:
     ~DirHandle();
     DirHandle(const DirHandle &) = delete;
     DirHandle &operator=(const DirHandle &) = delete;
-    DirHandle(DirHandle &&other) noexcept;
-    DirHandle &operator=(DirHandle &&other) noexcept;
+    DirHandle(DirHandle &&other) noexcept = default;
+    DirHandle &operator=(DirHandle &&other) noexcept = default;
 
     // The current working directory.
     bool OpenCurrent();
@@ -84,12 +88,13 @@ public:
     // `index`).
     ExtractStatus OpenChild(const DirHandle &parent, const std::string &name,
                             DirectoryIndex &index);
-    bool IsOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool IsOpen() const { return handle_.IsOpen(); }
 
 private:
+    friend class DirectoryIndex;
+    friend class ExtractFile;
     void Close();
-    int fd_ = -1;
+    Handle handle_;
 };
 
 // One output file below a directory.  An existing regular file is replaced
@@ -116,8 +121,8 @@ public:
     void Abandon();
 
 private:
-    int dirFd_ = -1;     // borrowed from the DirHandle
-    int fd_ = -1;
+    Handle dir_;         // borrowed from the DirHandle, never closed here
+    Handle file_;
     std::string name_;   // final name
     std::string temp_;   // temporary name, empty when writing under the final name
     bool open_ = false;

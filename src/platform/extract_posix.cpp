@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/dostime.h"
+#include "platform/native.h"
 #include "platform/platform.h"
 
 namespace ry::os {
@@ -96,7 +97,8 @@ bool MappedFile::Open(const std::string &path) {
 // DirectoryIndex
 // ---------------------------------------------------------------------------
 
-DirectoryIndex::Names *DirectoryIndex::NamesOf(int parentFd) {
+DirectoryIndex::Names *DirectoryIndex::NamesOf(const DirHandle &parent) {
+    const int parentFd = NativeAccess::Of(parent.handle_);
     struct stat st;
     if (fstat(parentFd, &st) != 0) return nullptr;
     const Key key(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
@@ -123,15 +125,15 @@ DirectoryIndex::Names *DirectoryIndex::NamesOf(int parentFd) {
     return &parents_.emplace(key, std::move(names)).first->second;
 }
 
-std::string DirectoryIndex::Find(int parentFd, const std::string &name) {
-    Names *names = NamesOf(parentFd);
+std::string DirectoryIndex::Find(const DirHandle &parent, const std::string &name) {
+    Names *names = NamesOf(parent);
     if (!names) return std::string();
     auto found = names->find(Fold(name));
     return found == names->end() ? std::string() : found->second;
 }
 
-void DirectoryIndex::Add(int parentFd, const std::string &name) {
-    Names *names = NamesOf(parentFd);
+void DirectoryIndex::Add(const DirHandle &parent, const std::string &name) {
+    Names *names = NamesOf(parent);
     if (!names) return;
     std::string &best = (*names)[Fold(name)];
     if (best.empty() || name < best) best = name;
@@ -143,55 +145,42 @@ void DirectoryIndex::Add(int parentFd, const std::string &name) {
 
 DirHandle::~DirHandle() { Close(); }
 
-DirHandle::DirHandle(DirHandle &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-DirHandle &DirHandle::operator=(DirHandle &&other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-void DirHandle::Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-}
+void DirHandle::Close() { handle_.Close(); }
 
 bool DirHandle::OpenCurrent() {
     Close();
-    fd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return fd_ >= 0;
+    handle_ = NativeAccess::Adopt(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return handle_.IsOpen();
 }
 
 ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &name,
                                    DirectoryIndex &index) {
     Close();
+    const int parentFd = NativeAccess::Of(parent.handle_);
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     // A directory that exists in another letter case is the one meant (as
     // on the case-insensitive file systems the archives come from).
     std::string use = name;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        fd_ = openat(parent.fd(), use.c_str(), flags);
-        if (fd_ >= 0) return ExtractStatus::kOk;
+        handle_ = NativeAccess::Adopt(openat(parentFd, use.c_str(), flags));
+        if (handle_.IsOpen()) return ExtractStatus::kOk;
         struct stat st;
-        if (fstatat(parent.fd(), use.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (fstatat(parentFd, use.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode)) return ExtractStatus::kLink;
             if (!S_ISDIR(st.st_mode)) return ExtractStatus::kNotUsable;
             return ExtractStatus::kFailed;
         }
         if (errno != ENOENT) return ExtractStatus::kFailed;
         if (attempt == 0) {
-            std::string variant = index.Find(parent.fd(), name);
+            std::string variant = index.Find(parent, name);
             if (!variant.empty() && variant != name) {
                 use = variant;
                 continue;
             }
         }
         use = name;
-        if (mkdirat(parent.fd(), use.c_str(), 0755) == 0)
-            index.Add(parent.fd(), use);
+        if (mkdirat(parentFd, use.c_str(), 0755) == 0)
+            index.Add(parent, use);
         else if (errno != EEXIST)
             return ExtractStatus::kFailed;
     }
@@ -205,38 +194,38 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
 ExtractFile::~ExtractFile() { Abandon(); }
 
 void ExtractFile::Abandon() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (open_) unlinkat(dirFd_, temp_.empty() ? name_.c_str() : temp_.c_str(), 0);
+    file_.Close();
+    if (open_) unlinkat(NativeAccess::Of(dir_), temp_.empty() ? name_.c_str() : temp_.c_str(), 0);
     open_ = false;
 }
 
 ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name) {
     Abandon();
-    dirFd_ = dir.fd();
+    dir_ = NativeAccess::Borrow(dir.handle_);
+    const int dirFd = NativeAccess::Of(dir.handle_);
     name_ = name;
     temp_.clear();
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     struct stat st;
-    bool exists = fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists = fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return ExtractStatus::kFailed;
     if (!exists) {
         // A new name is written in place; it is removed again if the member fails.
-        fd_ = openat(dirFd_, name.c_str(), flags, 0600);
-        if (fd_ >= 0) {
+        file_ = NativeAccess::Adopt(openat(dirFd, name.c_str(), flags, 0600));
+        if (file_.IsOpen()) {
             open_ = true;
             return ExtractStatus::kOk;
         }
         if (errno != EEXIST) return ExtractStatus::kFailed;
-        if (fstatat(dirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return ExtractStatus::kFailed;
     }
     if (S_ISLNK(st.st_mode)) return ExtractStatus::kLink;
     if (!S_ISREG(st.st_mode)) return ExtractStatus::kNotUsable;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = TempName();
-        fd_ = openat(dirFd_, temp.c_str(), flags, 0600);
-        if (fd_ >= 0) {
+        file_ = NativeAccess::Adopt(openat(dirFd, temp.c_str(), flags, 0600));
+        if (file_.IsOpen()) {
             temp_ = temp;
             open_ = true;
             return ExtractStatus::kOk;
@@ -247,10 +236,11 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
 }
 
 bool ExtractFile::Write(const void *data, size_t size) {
-    if (fd_ < 0) return false;
+    const int fd = NativeAccess::Of(file_);
+    if (fd < 0) return false;
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
-        ssize_t n = write(fd_, p, size);
+        ssize_t n = write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -260,19 +250,20 @@ bool ExtractFile::Write(const void *data, size_t size) {
 }
 
 bool ExtractFile::Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
-    if (fd_ < 0) return false;
-    fchmod(fd_, static_cast<mode_t>(mode & 0775));
+    const int fd = NativeAccess::Of(file_);
+    if (fd < 0) return false;
+    fchmod(fd, static_cast<mode_t>(mode & 0775));
     time_t t;
     if (DosToUnix(dosDate, dosTime, &t)) {
         struct timespec times[2];
         times[0].tv_sec = times[1].tv_sec = t;
         times[0].tv_nsec = times[1].tv_nsec = 0;
-        futimens(fd_, times);
+        futimens(fd, times);
     }
-    int rc = close(fd_);
-    fd_ = -1;
+    const int rc = close(NativeAccess::Release(file_));
     if (rc != 0) return false;
-    if (!temp_.empty() && renameat(dirFd_, temp_.c_str(), dirFd_, name_.c_str()) != 0)
+    const int dirFd = NativeAccess::Of(dir_);
+    if (!temp_.empty() && renameat(dirFd, temp_.c_str(), dirFd, name_.c_str()) != 0)
         return false;
     open_ = false;
     return true;

@@ -1,10 +1,32 @@
-// The library's one door to the operating system.
+// The index of the platform layer: the library's one door to the operating
+// system.
 //
-// Everything the library needs from a host lives behind this header: files
-// and streams (with the Windows text mode), paths with case-insensitive
-// resolution, sorted wildcard enumeration, atomic rewrites, the file copy,
-// DOS times, the print spooler and run-time module loading.  No code outside
-// src/platform/ includes an OS header; posix.cpp implements this on Linux.
+// No code outside src/platform/ includes an OS header or calls the host; it
+// calls the headers of this folder, each implemented per host in its own
+// file (the *_posix.cpp files and cups.cpp on Linux; a Windows port replaces
+// those files and keeps the headers):
+//
+//   platform.h     (this header) files and streams with the Windows text
+//                  mode, paths with case-insensitive resolution, sorted
+//                  wildcard enumeration, atomic rewrites, the file copy,
+//                  times, the spooler's queues, run-time module loading,
+//                  standard output, fault injection          posix.cpp, cups.cpp
+//   descriptor.h   owning (and borrowed) handles read at the level of the
+//                  host's descriptors                        descriptor_posix.cpp
+//   spooler.h      the spooler connection's timeout          cups.cpp
+//   extract.h      archive extraction below directory handles that never
+//                  follow links; mapped archives             extract_posix.cpp
+//   spelling.h     existence of a name exactly as spelled    spelling_posix.cpp
+//   scratch.h      unnamed scratch files                     scratch_posix.cpp
+//   diagnostics.h  the RYAPI_LOG diagnostic lines            diagnostics_posix.cpp
+//   dostime.h      DOS dates and times as host times (internal)  posix.cpp
+//   native.h       the native value inside a handle, for the implementation
+//                  files only
+//   deps.cmake     the host libraries the implementation needs (libcups)
+//
+// Raw descriptors never cross these headers: what the library holds open is
+// an owning object (File, Handle, DirHandle, ExtractFile, MappedFile, Module,
+// PrinterQueue) released by its destructor.
 //
 // Path texts handed in are the library's own (Windows-style) texts: "\\" and
 // "/" both separate components.  Every function converts them for the host
@@ -19,6 +41,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/descriptor.h"
 
 namespace ry::os {
 
@@ -122,8 +146,9 @@ public:
     int64_t Size() const;
     // Closes the stream; false when the close (or its final flush) failed.
     bool Close();
-    // Takes over an open descriptor (used for exclusively created files).
-    bool Adopt(int descriptor, const std::string &hostPath, const char *mode);
+    // Takes over an open handle (an exclusively created file) as a stream;
+    // on failure the handle keeps (and closes) what it holds.
+    bool Adopt(Handle &&handle, const std::string &hostPath, const char *mode);
     const std::string &path() const { return path_; }
 
 private:

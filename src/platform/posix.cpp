@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include "platform/dostime.h"
+#include "platform/native.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -335,15 +336,16 @@ bool File::Open(const std::string &path, const char *mode) {
     return true;
 }
 
-bool File::Adopt(int descriptor, const std::string &hostPath, const char *mode) {
+bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode) {
     Close();
     failed_ = false;
     const std::string hostMode = HostMode(mode, &text_);
-    stream_ = fdopen(descriptor, hostMode.c_str());
+    stream_ = fdopen(NativeAccess::Of(handle), hostMode.c_str());
     if (!stream_) {
         Fail(errno);
-        return false;
+        return false;  // the handle still owns (and closes) the descriptor
     }
+    NativeAccess::Release(handle);  // the stream owns it now
     path_ = hostPath;
     return true;
 }
@@ -555,16 +557,13 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool fol
     // Room for the name before the file exists: once mkstemp has made it,
     // nothing may fail before the destructor knows what to remove.
     temp_ = pattern;
-    int fd = mkstemp(buf.data());
-    if (fd < 0) {
+    Handle created = NativeAccess::Adopt(mkstemp(buf.data()));
+    if (!created.IsOpen()) {
         temp_.clear();
         return Fail(errno);
     }
     std::copy(buf.begin(), buf.end() - 1, temp_.begin());
-    if (!file_.Adopt(fd, temp_, mode)) {
-        close(fd);
-        return LastError();
-    }
+    if (!file_.Adopt(std::move(created), temp_, mode)) return LastError();
     return 0;
 }
 

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/native.h"
 
 namespace ry::os {
 
@@ -13,15 +16,11 @@ bool OpenScratchFile(File *file) {
     std::string pattern = dir + (dir.empty() || dir.back() != '/' ? "/" : "") + "ryapi-scratch-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
-    int fd = mkstemp(name.data());
-    if (fd < 0) return false;
+    Handle created = NativeAccess::Adopt(mkstemp(name.data()));
+    if (!created.IsOpen()) return false;
     // The name goes at once: the open descriptor keeps the file alive.
     unlink(name.data());
-    if (!file->Adopt(fd, name.data(), "wb+")) {
-        close(fd);
-        return false;
-    }
-    return true;
+    return file->Adopt(std::move(created), name.data(), "wb+");
 }
 
 }  // namespace ry::os
