@@ -5,7 +5,7 @@
 //   RyFilCopy, RyFilBackup, RyFilModify,
 //   RyFilMakePath                                RY_E_MEMORY (RY_E_OTHER)
 //   RyStrCpyFile, RyStrCpyPath                   NULL
-// RyFilChecksum lives with the checksum in config/checksum.cpp.
+// RyFilChecksum is exported with the configuration files (config/api.cpp).
 #include "RyApi.h"
 #include "files/boundary.h"
 #include "files/fileutil.h"
