@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing need (every list in
-# scripts/packages/).  Runs as root or through sudo; asks nothing.
+# scripts/packages/, or the lists named as arguments).  Runs as root or through sudo; asks nothing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-packages=$(cat "$here"/packages/*.txt | sed 's/#.*//' | tr -s ' \n' '\n' | grep -v '^$' | sort -u)
+# Arguments name package lists (files); none: every list of scripts/packages/.
+if [ $# -gt 0 ]; then lists="$*"; else lists="$here"/packages/*.txt; fi
+# shellcheck disable=SC2086
+packages=$(cat $lists | sed 's/#.*//' | tr -s ' \n' '\n' | grep -v '^$' | sort -u)
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
