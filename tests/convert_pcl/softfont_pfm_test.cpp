@@ -320,6 +320,33 @@ TEST(SoftFontPfm, Format5WindowsCodeTakesLargestWidthOffered) {
     EXPECT_EQ(p.u16(117 + 2 * ('`' - 32)), 5u);  // the code itself takes the last
 }
 
+TEST(SoftFontPfm, Format5InkJetSetRebuildsWidthsWhenCode255Arrives) {
+    // In 16Q (translation class 19) Windows 162 is "A" with font code 139
+    // over it.  Until code 255 arrives it takes the larger width offered;
+    // then the table is rebuilt from the primary codes, taking the second
+    // code's width where its byte 4 is the larger.
+    PclFontDescriptor d = Format5();
+    d.symbolSet = 529;
+    SoftFont f;
+    f.Descriptor(d.Bytes())
+        .Character('A', Format5Character(20, 30, 30))   // 40
+        .Character(139, Format5Character(25, 0, 0))     // 12, byte 4 larger
+        .Character('e', Format5Character(10, 4, 4));    // 9: Windows 153
+    Image before;
+    ASSERT_TRUE(Convert(f.Bytes(), 1, &before));
+    auto width = [](const Image &p, unsigned code) { return p.u16(117 + 2 * (code - 32)); };
+    EXPECT_EQ(width(before, 162), 40u);
+    EXPECT_EQ(width(before, 153), 9u);
+    EXPECT_EQ(before.u8(85), 186u);
+    f.Character(255, Format5Character(2, 0, 0));        // 1
+    Image after;
+    ASSERT_TRUE(Convert(f.Bytes(), 1, &after));
+    EXPECT_EQ(width(after, 162), 12u);
+    EXPECT_EQ(width(after, 153), 9u);
+    EXPECT_EQ(width(after, 163), 40u);   // 65 + 138: no code 138, so the width of "A"
+    EXPECT_EQ(width(after, 'A'), 40u);   // codes below 128 keep their own widths
+}
+
 TEST(SoftFontPfm, DescriptorClassChoosesWhatIsRead) {
     struct Case {
         int32_t fontClass;
