@@ -42,7 +42,7 @@ struct CentralEntry {
     uint32_t size = 0;
     uint32_t externalAttributes = 0;
     uint32_t localOffset = 0;
-    std::string name;
+    std::string name;          // as stored, until the extractor converts it
     size_t recordSize = 0;     // fixed part, name, extra field and comment
 };
 

@@ -171,8 +171,16 @@ bool Claim(Extraction &x, size_t start, size_t end) {
     return true;
 }
 
+// An entry that takes part, with its name converted to UTF-8 (or kept as
+// stored when it cannot be).
+struct Selected {
+    CentralEntry entry;
+    bool nameIsUtf8;
+};
+
 // Extracts one selected entry; its result.
-RyResult ExtractMember(Extraction &x, const CentralEntry &e) {
+RyResult ExtractMember(Extraction &x, const Selected &member) {
+    const CentralEntry &e = member.entry;
     const int64_t at = static_cast<int64_t>(e.localOffset) + x.shift;
     if (at < 0) return RY_E_UNSUPPORTED_FILE;
     LocalHeader local;
@@ -191,6 +199,7 @@ RyResult ExtractMember(Extraction &x, const CentralEntry &e) {
     if (!x.file.Sub(local.dataOffset, compressed, &data)) return RY_E_TRUNCATED;
     if (!Claim(x, static_cast<size_t>(at), local.dataOffset + compressed)) return RY_E_UNSUPPORTED_FILE;
 
+    if (!member.nameIsUtf8) return RY_E_IN_USE;  // no file name can be made of it
     MappedName mapped;
     switch (MapName(e.name, kMaxPath, &mapped)) {
     case NameResult::kOk: break;
@@ -259,7 +268,7 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
     if (!x.directories.Open()) return RY_E_IN_USE;
 
     size_t offset = static_cast<size_t>(recorded + shift);
-    std::vector<CentralEntry> block;
+    std::vector<Selected> block;
     for (size_t done = 0; done < end.entries && !x.stop;) {
         block.clear();
         bool broken = false;
@@ -276,11 +285,19 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
             ++done;
             x.total += e.compressedSize;
             if (!Extractable(e)) continue;
-            if (!pattern.empty() && !MatchPattern(pattern, e.name)) continue;
-            block.push_back(std::move(e));
+            // Selection and everything after it see the name in UTF-8; a
+            // name that has none is matched as stored and then refused.
+            Selected member{std::move(e), true};
+            std::string name;
+            const NameEncoding encoding =
+                EntryNameEncoding(member.entry.flags, member.entry.versionMadeBy);
+            member.nameIsUtf8 = NameToUtf8(member.entry.name, encoding, &name);
+            if (member.nameIsUtf8) member.entry.name = std::move(name);
+            if (!pattern.empty() && !MatchPattern(pattern, member.entry.name)) continue;
+            block.push_back(std::move(member));
         }
-        for (const CentralEntry &e : block) {
-            Worsen(&overall, ExtractMember(x, e));
+        for (const Selected &member : block) {
+            Worsen(&overall, ExtractMember(x, member));
             if (x.stop) break;
         }
         if (broken) break;

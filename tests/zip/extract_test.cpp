@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -287,4 +288,71 @@ TEST(Extract, DirectoriesMatchWithoutCase) {
     EXPECT_EQ(ExplodeIn(out.path(), work / "c.zip"), RY_OK);
     EXPECT_EQ(rytest::ListDir(out.path()), std::vector<std::string>{"Fonts"});
     EXPECT_EQ(rytest::ListDir(out / "Fonts"), (std::vector<std::string>{"a.pfb", "b.pfb"}));
+}
+
+// Member names become UTF-8 file names: flagged names as they are, names of
+// DOS-family archivers read as code page 437; selection and progress see
+// the converted names.
+TEST(Names, Cp437AndUtf8NamesBecomeUtf8Files) {
+    TempDir work, out;
+    Member cp437 = Stored("filename_with_\x91o\x86.txt", "cp437");     // host 0 (DOS)
+    Member nested = Stored("r\x82sum\x82/caf\x82.txt", "nested");
+    Member flagged = Stored("na\xc3\xafve \xe2\x82\xac.txt", "utf8");
+    flagged.flags = 0x800;
+    Member ntfs = Stored("\x9b.txt", "ntfs");
+    ntfs.versionMadeBy = 0x0B14;
+    WriteFile(work / "n.zip", Build({cp437, nested, flagged, ntfs}));
+    g_calls.clear();
+    EXPECT_EQ(ExplodeIn(out.path(), work / "n.zip", nullptr, Record), RY_OK);
+    EXPECT_EQ(ReadFile(out / "filename_with_\u00e6o\u00e5.txt"), "cp437");
+    EXPECT_EQ(ReadFile(out / "r\u00e9sum\u00e9/caf\u00e9.txt"), "nested");
+    EXPECT_EQ(ReadFile(out / "na\u00efve \u20ac.txt"), "utf8");
+    EXPECT_EQ(ReadFile(out / "\u00a2.txt"), "ntfs");
+    ASSERT_EQ(g_calls.size(), 4u);
+    EXPECT_EQ(g_calls[0].path, "filename_with_\u00e6o\u00e5.txt");
+    EXPECT_EQ(g_calls[1].path, "r\u00e9sum\u00e9/caf\u00e9.txt");
+
+    TempDir selected;
+    g_calls.clear();
+    EXPECT_EQ(ExplodeIn(selected.path(), work / "n.zip", "*_with_?o\u00e5*", Record), RY_OK);
+    EXPECT_EQ(rytest::ListDir(selected.path()), std::vector<std::string>{"filename_with_\u00e6o\u00e5.txt"});
+    ASSERT_EQ(g_calls.size(), 1u);
+}
+
+TEST(Names, InvalidUtf8IsRefusedAndTheRestExtracted) {
+    TempDir work, out;
+    Member bad = Stored("bad\xc3.txt", "bad");
+    bad.flags = 0x800;
+    Member overlong = Stored("\xc0\xaf" "etc", "overlong");
+    overlong.flags = 0x800;
+    WriteFile(work / "bad.zip", Build({bad, Stored("good.txt", "good"), overlong}));
+    EXPECT_EQ(ExplodeIn(out.path(), work / "bad.zip"), 31u);
+    EXPECT_EQ(rytest::ListDir(out.path()), std::vector<std::string>{"good.txt"});
+}
+
+// Archives of other tools: Info-ZIP zip on a UTF-8 system writes the
+// name's bytes without the flag (made on Unix), bsdtar sets the flag; both
+// extract under the name the file had, as Info-ZIP unzip gives it.
+TEST(Names, ArchivesOfOtherToolsKeepTheirNames) {
+    const std::string name = "filename_with_\u00e6o\u00e5.txt";
+    struct Tool {
+        const char *program, *command;
+    } tools[] = {
+        {"zip", "zip -q '%s' 'filename_with_\u00e6o\u00e5.txt'"},
+        {"bsdtar", "bsdtar --format zip -cf '%s' 'filename_with_\u00e6o\u00e5.txt'"},
+    };
+    for (const Tool &t : tools) {
+        if (Shell(std::string("command -v ") + t.program + " >/dev/null 2>&1") != 0) continue;
+        TempDir src, work, out, peer;
+        WriteFile(src / name, t.program);
+        char command[512];
+        std::snprintf(command, sizeof command, t.command, (work / "t.zip").c_str());
+        ASSERT_EQ(Shell("cd '" + src.path() + "' && LC_ALL=C.UTF-8 " + command), 0) << t.program;
+        EXPECT_EQ(ExplodeIn(out.path(), work / "t.zip"), RY_OK) << t.program;
+        EXPECT_EQ(rytest::ListDir(out.path()), std::vector<std::string>{name}) << t.program;
+        if (Shell("command -v unzip >/dev/null 2>&1") == 0) {
+            Shell("cd '" + peer.path() + "' && LC_ALL=C.UTF-8 unzip -q '" + (work / "t.zip") + "'");
+            EXPECT_EQ(rytest::ListDir(out.path()), rytest::ListDir(peer.path())) << t.program;
+        }
+    }
 }
