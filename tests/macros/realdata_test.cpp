@@ -236,6 +236,13 @@ TEST_F(RealData, DownloadsThroughTheSpoolerMatchTheFile) {
         const std::string got = cups.JobBytes(++job);
         EXPECT_TRUE(got == expected) << Escape(got.substr(0, 120)) << "\n" << Escape(expected.substr(0, 120));
     }
+    // A macro created for the queue is the file creation writes.
+    RyJobOptions o = Job(5, 9);
+    RyMacroInfo info = Info(0x02);
+    ASSERT_EQ(RyMacCreate(Files().wrapped.c_str(), (Files().dir / "made.mac").c_str(), &o, &info), 0u);
+    ASSERT_EQ(RyMacCreate(Files().wrapped.c_str(), cups.queue().c_str(), &o, &info), 0u);
+    ASSERT_TRUE(cups.WaitJobs());
+    EXPECT_TRUE(cups.JobBytes(++job) == rytest::ReadFile(Files().dir / "made.mac"));
     EXPECT_TRUE(rytest::ListDir(cwd.path()).empty()) << "nothing fell back to a file";
 }
 
