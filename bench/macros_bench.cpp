@@ -178,6 +178,6 @@ int main(int argc, char **argv) {
     bench::PrintRow("macro filter 500 MB PCL", "cat + sync", ours, catSync, 0.5);
     std::printf("throughput ratio to cat: %.2f (target 0.5) %s\n", cat.Median() / ours.Median(),
                 cat.Median() / ours.Median() >= 0.5 ? "met" : "NOT met");
-    Run("rm -rf '" + scratch + "'");
+    if (!std::getenv("RYAPI_BENCH_KEEP")) Run("rm -rf '" + scratch + "'");
     return 0;
 }

@@ -6,6 +6,10 @@
 
 namespace ry::mac {
 
+namespace {
+constexpr uint64_t kWriteBackEvery = 8u << 20;
+}  // namespace
+
 void ChannelSink::Put(const uint8_t *data, size_t size) {
     constexpr size_t kChunk = 1u << 30;
     while (size > 0) {
@@ -19,7 +23,17 @@ void ChannelSink::Put(const uint8_t *data, size_t size) {
 
 void FileSink::Put(const uint8_t *data, size_t size) {
     if (error_) return;
-    if (file_.Write(data, size) != size || !file_.Flush()) error_ = RY_E_WRITE;
+    if (file_.Write(data, size) != size || !file_.Flush()) {
+        error_ = RY_E_WRITE;
+        return;
+    }
+    // Large files go to the disk while the rest is still being made, so the
+    // commit's sync does not wait for all of it at the end.
+    written_ += size;
+    if (written_ - backed_ >= kWriteBackEvery) {
+        file_.StartWriteBack(static_cast<int64_t>(backed_), static_cast<int64_t>(written_ - backed_));
+        backed_ = written_;
+    }
 }
 
 ScanInput::ScanInput(os::File &file, size_t bufferSize) : file_(file), buffer_(bufferSize) {}

@@ -50,11 +50,12 @@ public:
 private:
     os::File &file_;
     RyResult error_ = RY_OK;
+    uint64_t written_ = 0, backed_ = 0;  // bytes written; of them sent to the disk
 };
 
 class ScanInput {
 public:
-    explicit ScanInput(os::File &file, size_t bufferSize = 1 << 16);
+    explicit ScanInput(os::File &file, size_t bufferSize = 1 << 18);
 
     // The next byte, or -1 at the end of the input (or after a read error).
     int Get() {
@@ -108,7 +109,7 @@ private:
 
 class ScanOutput {
 public:
-    explicit ScanOutput(Sink &sink, size_t bufferSize = 1 << 16);
+    explicit ScanOutput(Sink &sink, size_t bufferSize = 1 << 18);
     ~ScanOutput() { Flush(); }
     ScanOutput(const ScanOutput &) = delete;
     ScanOutput &operator=(const ScanOutput &) = delete;

@@ -137,6 +137,10 @@ public:
     bool Flush();
     // Flushes and asks the host to put the contents on the disk.
     bool Sync();
+    // Flushes and asks the host to start writing `length` bytes from
+    // `offset` to the disk without waiting, so that a later Sync() has less
+    // left to do.
+    void StartWriteBack(int64_t offset, int64_t length);
     bool Seek(int64_t offset, int whence = SEEK_SET);
     int64_t Tell();
     bool Rewind() { return Seek(0, SEEK_SET); }

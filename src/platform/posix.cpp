@@ -592,6 +592,16 @@ uint32_t AtomicFile::Commit() {
     return 0;
 }
 
+void File::StartWriteBack(int64_t offset, int64_t length) {
+    if (!Flush()) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)sync_file_range(fileno(stream_), offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)length;
+#endif
+}
+
 bool File::Sync() {
     if (!Flush()) return false;
     if (fsync(fileno(stream_)) != 0 && errno != EINVAL && errno != EROFS) {
