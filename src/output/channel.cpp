@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/xio.h"
+#include "platform/diagnostics.h"
 
 namespace ry {
 
@@ -37,6 +38,27 @@ NetworkLibrary g_network;
 // The connection kinds, in the order they are tested.
 constexpr uint32_t kKindsByPriority[] = {RY_NET_KIND_800, RY_NET_KIND_20, RY_NET_KIND_2, RY_NET_KIND_4};
 
+// What a failure number of our network module means (other modules may
+// number differently; the number is shown too).
+const char *XioFailure(int32_t failed) {
+    static const char *const kTexts[] = {"",
+                                         "1 (an argument)",
+                                         "2 (no configuration file)",
+                                         "3 (the configuration file is malformed)",
+                                         "4 (the configuration names no such adapter)",
+                                         "5 (the host does not resolve)",
+                                         "6 (no address accepted the connection in time)",
+                                         "7 (the port is not open)",
+                                         "8 (a call out of order)",
+                                         "9 (the printer refused data or closed the connection)",
+                                         "10 (a send timed out)",
+                                         "11 (the printer did not take the whole document)",
+                                         "12 (no memory)",
+                                         "13 (too many connections)"};
+    if (failed > 0 && failed < static_cast<int32_t>(sizeof kTexts / sizeof kTexts[0])) return kTexts[failed];
+    return "an unknown failure number";
+}
+
 uint32_t KindFromInfo(XioGetPrtInfoFn getPrtInfo, uint16_t port) {
     unsigned char block[kXioInfoSize] = {};
     getPrtInfo(port, block, 0);
@@ -66,14 +88,25 @@ RyResult Channel::Open(const char *destination) {
     const RyJobOptions &opts = *options;
     if (opts.port != 0) {
         if (!g_network.LoadModule()) return RY_E_SYSTEM;
-        if (!g_network.LookUpAll() || g_network.xio.open(opts.adapter, opts.port, 0) != 0) {
+        if (!g_network.LookUpAll()) {
+            os::Diagnose("network port %u: the module lacks one of its six functions", opts.port);
             g_network.Release();
             return RY_E_SYSTEM;
         }
-        if (g_network.xio.startDoc(opts.port, NetworkConnectionKind(opts.port), 0) != 0) {
+        if (const int32_t failed = g_network.xio.open(opts.adapter, opts.port, 0)) {
+            os::Diagnose("network printer of adapter %u, port %u: XioOpen failed: %s", opts.adapter, opts.port,
+                         XioFailure(failed));
             g_network.Release();
             return RY_E_SYSTEM;
         }
+        if (const int32_t failed = g_network.xio.startDoc(opts.port, NetworkConnectionKind(opts.port), 0)) {
+            os::Diagnose("network printer of adapter %u, port %u: XioStartDoc failed: %s", opts.adapter,
+                         opts.port, XioFailure(failed));
+            g_network.Release();
+            return RY_E_SYSTEM;
+        }
+        os::Diagnose("destination: the network printer of adapter %u, port %u (the job options name a port)",
+                     opts.adapter, opts.port);
         kind_ = Kind::Network;
         return RY_OK;
     }
@@ -84,13 +117,26 @@ RyResult Channel::Open(const char *destination) {
         // queue that rejects jobs (or a server that refuses this one) must
         // not turn the job into a file named like the queue.
         if (printer_->StartDocument(opts.message ? opts.message : kDefaultDocumentName)) {
+            os::Diagnose("destination: the CUPS queue '%s'", destination);
             kind_ = Kind::Spooler;
             return RY_OK;
         }
+        os::Diagnose("destination: the CUPS queue '%s' exists but did not start the job; nothing written",
+                     destination);
         printer_.reset();
         return RY_E_OPEN;
     }
-    if (fileMode < 0 || fileMode > 12 || !file_.Open(destination, kFileModes[fileMode])) return RY_E_OPEN;
+    const bool opened = fileMode >= 0 && fileMode <= 12 && file_.Open(destination, kFileModes[fileMode]);
+    if (os::DiagnosticsOn()) {
+        const std::string file = os::ResolvePath(destination);
+        const char *prefix = file.find('/') == std::string::npos ? "./" : "";
+        if (opened)
+            os::Diagnose("destination: no queue named '%s': written to the file %s%s", destination, prefix, file.c_str());
+        else
+            os::Diagnose("destination: no queue named '%s', and the file %s%s cannot be opened", destination, prefix,
+                         file.c_str());
+    }
+    if (!opened) return RY_E_OPEN;
     kind_ = Kind::File;
     return RY_OK;
 }
@@ -108,9 +154,11 @@ uint32_t Channel::Write(const void *data, uint32_t length) {
     switch (kind_) {
     case Kind::Network: {
         uint32_t count = length;
-        if (g_network.xio.write(options->adapter, options->port, NetworkConnectionKind(options->port), data,
-                            &count, 1) != 0)
+        if (const int32_t failed = g_network.xio.write(options->adapter, options->port,
+                                                       NetworkConnectionKind(options->port), data, &count, 1)) {
+            if (error == 0) os::Diagnose("network printer, port %u: XioWrite failed: %s", options->port, XioFailure(failed));
             error = RY_E_PRINTER;
+        }
         return count;
     }
     case Kind::Spooler: {
@@ -147,7 +195,10 @@ RyResult Channel::Close() {
     RyResult result = RY_OK;
     switch (kind_) {
     case Kind::Network:
-        if (g_network.xio.endDoc(options->port, NetworkConnectionKind(options->port)) != 0) result = RY_E_PRINTER;
+        if (const int32_t failed = g_network.xio.endDoc(options->port, NetworkConnectionKind(options->port))) {
+            os::Diagnose("network printer, port %u: XioEndDoc failed: %s", options->port, XioFailure(failed));
+            result = RY_E_PRINTER;
+        }
         g_network.xio.close(options->adapter, options->port);
         g_network.Release();
         break;

@@ -21,6 +21,7 @@
 
 #include <cstring>
 
+#include "platform/diagnostics.h"
 #include "platform/platform.h"
 #include "platform/spooler.h"
 
@@ -92,6 +93,8 @@ public:
             // A document that was not ended is not printed.  A server that
             // stopped answering is not asked again.
             if (!broken_) cupsFinishDocument(http_, name_.c_str());
+            Diagnose("the CUPS server %s refused the document of job %d on '%s': %s", cupsServer(), jobId_,
+                     name_.c_str(), cupsLastErrorString());
             if (!*timedOut_) cupsCancelJob2(http_, name_.c_str(), jobId_, 0);
         }
         httpClose(http_);
@@ -99,7 +102,11 @@ public:
 
     bool StartDocument(const char *title) override {
         jobId_ = CreateJob(title);
-        if (jobId_ == 0) return false;
+        if (jobId_ == 0) {
+            Diagnose("the CUPS server %s did not create a job on '%s': %s", cupsServer(), name_.c_str(),
+                     cupsLastErrorString());
+            return false;
+        }
         if (cupsStartDocument(http_, name_.c_str(), jobId_, title, CUPS_FORMAT_RAW, 1) !=
             HTTP_STATUS_CONTINUE) {
             if (!*timedOut_) cupsCancelJob2(http_, name_.c_str(), jobId_, 0);
@@ -186,7 +193,10 @@ std::unique_ptr<PrinterQueue> OpenPrinterQueue(const char *name) {
     const double timeout = g_timeout;
     http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 static_cast<int>(timeout * 1000), nullptr);
-    if (!http) return nullptr;
+    if (!http) {
+        Diagnose("the CUPS server %s cannot be reached", cupsServer());
+        return nullptr;
+    }
     auto timedOut = std::make_unique<bool>(false);
     httpSetTimeout(http, timeout, GiveUp, timedOut.get());
     std::string queue, resource;

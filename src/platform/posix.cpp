@@ -1,5 +1,6 @@
 // The platform layer on POSIX hosts (Linux): files, paths, enumeration,
 // rewrites, times and module loading.  The spooler lives in cups.cpp.
+#include "platform/diagnostics.h"
 #include "platform/platform.h"
 
 #include "platform/dostime.h"
@@ -708,6 +709,16 @@ bool Module::Load(const char *baseName) {
         if (!dir.empty()) handle_ = dlopen(JoinHost(dir, file).c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (!handle_) handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char *why = dlerror();
+        Diagnose("the module %s is neither beside the library nor on the library path (%s)", file.c_str(),
+                 why ? why : "not found");
+    } else if (DiagnosticsOn()) {
+        Dl_info loaded;
+        void *symbol = dlsym(handle_, "XioOpen");
+        Diagnose("module loaded: %s", symbol && dladdr(symbol, &loaded) && loaded.dli_fname ? loaded.dli_fname
+                                                                                            : file.c_str());
+    }
     return handle_ != nullptr;
 }
 

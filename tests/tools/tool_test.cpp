@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -146,6 +150,60 @@ TEST(Tool, SendWritesTheFramedJobToAFile) {
     EXPECT_EQ(doc["result"]["name"], "RY_OK");
     EXPECT_EQ(doc["destination"], out);
     EXPECT_EQ(rytest::ReadFile(out).compare(0, 8, std::string("\x1b[K\x03\x00\x06\x31\x08", 8)), 0);
+}
+
+TEST(Tool, SendSaysWhereTheJobWent) {
+    Samples s;
+    setenv("CUPS_SERVER", (s.dir / "no-cups.sock").c_str(), 1);  // no server: every name is a file
+    rytest::WriteFile(s.job, "UNIQUE-JOB-PAYLOAD-4711");
+    const ToolRun file = Tool({"send", s.job, "tesq"}, s.dir.path());
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(Contains(file.err, "ryapi: destination: no queue named 'tesq': written to the file ./tesq")) << file.err;
+    EXPECT_EQ(rytest::ReadFile(s.dir / "tesq"), "UNIQUE-JOB-PAYLOAD-4711");
+    EXPECT_TRUE(Tool({"--quiet", "send", s.job, "tesq"}, s.dir.path()).err.empty());
+
+    // A network printer that refuses the connection: the module's reason.
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    getsockname(probe, reinterpret_cast<sockaddr *>(&a), &length);
+    close(probe);  // nothing listens there now
+    rytest::WriteFile(s.dir / "xio.conf", "1 127.0.0.1\n");
+    setenv("RYAPI_XIO_CONFIG", (s.dir / "xio.conf").c_str(), 1);
+    const ToolRun refused = Tool({"--json", "send", s.job, "ignored", "--adapter", "1", "--port",
+                                  std::to_string(ntohs(a.sin_port))});
+    unsetenv("RYAPI_XIO_CONFIG");
+    unsetenv("CUPS_SERVER");
+    EXPECT_EQ(refused.status, 2);
+    const json doc = json::parse(refused.out);
+    EXPECT_EQ(doc["result"]["code"], 26);
+    const std::string lines = doc["diagnostics"].dump();
+    EXPECT_TRUE(Contains(lines, "XioOpen failed")) << lines;
+    EXPECT_FALSE(Contains(lines + refused.err + file.err, "UNIQUE-JOB-PAYLOAD")) << "job data in the log";
+}
+
+TEST(Tool, ASetUserIdProgramIgnoresRyapiLog) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a set-user-ID copy";
+    rytest::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string tool = dir / "ryapi-setuid", log = dir / "log.txt", job = dir / "job.pcl";
+    rytest::WriteFile(job, "page");
+    ASSERT_EQ(rytest::Shell("cp '" RYAPI_TOOL_PATH "' '" + tool + "' && chown nobody '" + tool + "' && chmod 4755 '" +
+                            tool + "'"),
+              0);
+    // The copy must run as nobody at all (the library must be readable).
+    if (rytest::Shell("'" + tool + "' --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "nobody cannot run the copy here";
+    const std::string command = "cd '" + dir.path() + "' && RYAPI_LOG='" + log + "' '" + tool + "' send job.pcl out.prn";
+    ASSERT_EQ(rytest::Shell(command + " 2>/dev/null"), 0);
+    EXPECT_TRUE(rytest::FileExists(dir / "out.prn"));
+    EXPECT_FALSE(rytest::FileExists(log)) << rytest::ReadFile(log);
+    // The same without the set-user-ID bit writes the line.
+    ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+    ASSERT_EQ(rytest::Shell(command + " 2>/dev/null"), 0);
+    EXPECT_TRUE(Contains(rytest::ReadFile(log), "destination:"));
 }
 
 TEST(Tool, FontInfoDescribesRealFontsForPeopleAndPrograms) {

@@ -88,14 +88,77 @@ int Failure(const std::string &what, RyResult code) {
     return kExitFailure;
 }
 
-// Ends a call whose only output is its result.
+// The library's diagnostics lines of one call: RYAPI_LOG points at a private
+// file for the call (unless the user set RYAPI_LOG, whose choice stands).
+class Diagnostics {
+public:
+    Diagnostics() {
+        const char *user = std::getenv("RYAPI_LOG");
+        if (user && *user) return;
+        char path[] = "/tmp/ryapi-log-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return;
+        close(fd);
+        path_ = path;
+        setenv("RYAPI_LOG", path, 1);
+    }
+    ~Diagnostics();
+    Diagnostics(const Diagnostics &) = delete;
+    Diagnostics &operator=(const Diagnostics &) = delete;
+
+    // The lines written so far, without their "ryapi: " prefix.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        if (path_.empty()) return lines;
+        FILE *f = std::fopen(path_.c_str(), "r");
+        if (!f) return lines;
+        char line[2048];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string text = line;
+            if (!text.empty() && text.back() == '\n') text.pop_back();
+            if (text.rfind("ryapi: ", 0) == 0) text.erase(0, 7);
+            lines.push_back(text);
+        }
+        std::fclose(f);
+        return lines;
+    }
+
+private:
+    std::string path_;
+};
+
+Diagnostics *g_diagnostics = nullptr;  // of the running command, when it sends
+
+Diagnostics::~Diagnostics() {
+    if (g_diagnostics == this) g_diagnostics = nullptr;
+    if (path_.empty()) return;
+    unsetenv("RYAPI_LOG");
+    unlink(path_.c_str());
+}
+
+// Ends a call whose only output is its result.  For the senders it also says
+// where the job went (and, when the call failed, every reason the library
+// gave).
 int Finish(const std::string &what, RyResult code, json detail = json::object()) {
+    const std::vector<std::string> lines = g_diagnostics ? g_diagnostics->Lines() : std::vector<std::string>();
     if (g.json) {
         detail["result"] = ResultJson(code);
+        if (g_diagnostics) detail["diagnostics"] = lines;
         std::cout << detail.dump(2) << "\n";
+    } else {
+        for (const std::string &line : lines)
+            if (code != RY_OK || (!g.quiet && line.rfind("destination:", 0) == 0))
+                std::fprintf(stderr, "ryapi: %s\n", line.c_str());
     }
     if (code != RY_OK) return Failure(what, code);
     return kExitOk;
+}
+
+// Runs a sending call with its diagnostics captured for Finish.
+template <typename Call>
+RyResult Sending(Diagnostics &diagnostics, Call call) {
+    g_diagnostics = &diagnostics;
+    return call();
 }
 
 // ---------------------------------------------------------------- names
@@ -501,7 +564,10 @@ int main(int argc, char **argv) {
     AddJobOptions(send, sendJob, "none");
     send->callback([&] {
         RyJobOptions options = MakeOptions(sendJob);
-        const RyResult r = RyDatSendFile(sendFile.c_str(), sendDest.c_str(), &options, sendAppend ? 1 : 0);
+        Diagnostics diagnostics;
+        const RyResult r = Sending(diagnostics, [&] {
+            return RyDatSendFile(sendFile.c_str(), sendDest.c_str(), &options, sendAppend ? 1 : 0);
+        });
         status = Finish("send " + sendFile, r, json{{"file", sendFile}, {"destination", sendDest}});
     });
 
@@ -556,8 +622,10 @@ int main(int argc, char **argv) {
     download->callback([&] {
         RyJobOptions options = MakeOptions(dlJob);
         options.fontQueryMode = dlFontMode;
-        const RyResult r =
-            RyFonDownload(dlFont.c_str(), dlDest.c_str(), &options, ValueOf(kDevices, dlTarget));
+        Diagnostics diagnostics;
+        const RyResult r = Sending(diagnostics, [&] {
+            return RyFonDownload(dlFont.c_str(), dlDest.c_str(), &options, ValueOf(kDevices, dlTarget));
+        });
         status = Finish("download " + dlFont, r, json{{"font", dlFont}, {"destination", dlDest}});
     });
 
@@ -582,7 +650,9 @@ int main(int argc, char **argv) {
         info.kind = demoKind;
         info.device = ValueOf(kDevices, demoDevice);
         std::snprintf(info.name, sizeof info.name, "%s", demoName.c_str());
-        const RyResult r = RyDemDownload(demoFile.c_str(), demoDest.c_str(), &options, &info);
+        Diagnostics diagnostics;
+        const RyResult r =
+            Sending(diagnostics, [&] { return RyDemDownload(demoFile.c_str(), demoDest.c_str(), &options, &info); });
         status = Finish("demo download " + demoFile, r, json{{"file", demoFile}, {"destination", demoDest}});
     });
 
@@ -656,7 +726,10 @@ int main(int argc, char **argv) {
     macDownload->callback([&] {
         RyJobOptions options = MakeOptions(macJob);
         RyMacroInfo info = macroInfo();
-        const RyResult r = RyMacDownload(macSource.c_str(), macOutput.c_str(), &options, &info, macMode, macState);
+        Diagnostics diagnostics;
+        const RyResult r = Sending(diagnostics, [&] {
+            return RyMacDownload(macSource.c_str(), macOutput.c_str(), &options, &info, macMode, macState);
+        });
         status = Finish("macro download " + macSource, r, json{{"source", macSource}, {"destination", macOutput}});
     });
     auto *macActivate = macro->add_subcommand("activate", "turn the automatic overlay on or off");
@@ -666,7 +739,9 @@ int main(int argc, char **argv) {
     macActivate->callback([&] {
         RyJobOptions options = MakeOptions(macJob);
         macEnable = !macDisable;
-        const RyResult r = RyMacActivate(macOutput.c_str(), &options, macEnable ? 1 : 0);
+        Diagnostics diagnostics;
+        const RyResult r =
+            Sending(diagnostics, [&] { return RyMacActivate(macOutput.c_str(), &options, macEnable ? 1 : 0); });
         status = Finish("macro activate", r, json{{"destination", macOutput}, {"enable", macEnable}});
     });
     auto *macDelete = macro->add_subcommand("delete", "delete macros from the printer");
@@ -674,7 +749,8 @@ int main(int argc, char **argv) {
     AddJobOptions(macDelete, macJob);
     macDelete->callback([&] {
         RyJobOptions options = MakeOptions(macJob);
-        const RyResult r = RyMacDelete(macOutput.c_str(), &options);
+        Diagnostics diagnostics;
+        const RyResult r = Sending(diagnostics, [&] { return RyMacDelete(macOutput.c_str(), &options); });
         status = Finish("macro delete", r, json{{"destination", macOutput}});
     });
 
