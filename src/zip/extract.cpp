@@ -22,6 +22,7 @@
 
 #include "RyApi.h"
 #include "files/paths.h"
+#include "platform/diagnostics.h"
 #include "platform/extract.h"
 #include "platform/platform.h"
 #include "zip/archive.h"
@@ -132,10 +133,23 @@ uint32_t FileMode(const CentralEntry &e) {
 
 // Whether an entry can be extracted at all: known method, version, not
 // encrypted.  Entries whose version asks for a confirmation are declined.
+// A member name as a diagnostics line may show it: control bytes as "?",
+// so that no name can end the line or forge another.
+std::string Shown(const std::string &name) {
+    std::string text = name.substr(0, 200);
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return text;
+}
+
 bool Extractable(const CentralEntry &e) {
-    if ((e.versionNeeded & 0xff) > 20) return false;
-    if (e.flags & 1) return false;
-    return e.method <= 6 || e.method == 8;
+    const char *why = nullptr;
+    if ((e.versionNeeded & 0xff) > 20) why = "it needs a newer ZIP version";
+    else if (e.flags & 1) why = "it is encrypted";
+    else if (e.method > 6 && e.method != 8) why = "its compression method is not supported";
+    if (why) os::Diagnose("ZIP member '%s' skipped: %s (version %u, method %u)", Shown(e.name).c_str(), why,
+                          static_cast<unsigned>(e.versionNeeded & 0xff), static_cast<unsigned>(e.method));
+    return why == nullptr;
 }
 
 DecodeStatus Decode(const CentralEntry &e, ByteView data, uint64_t size, Sink &out) {
@@ -199,12 +213,18 @@ RyResult ExtractMember(Extraction &x, const Selected &member) {
     if (!x.file.Sub(local.dataOffset, compressed, &data)) return RY_E_TRUNCATED;
     if (!Claim(x, static_cast<size_t>(at), local.dataOffset + compressed)) return RY_E_UNSUPPORTED_FILE;
 
-    if (!member.nameIsUtf8) return RY_E_IN_USE;  // no file name can be made of it
+    if (!member.nameIsUtf8) {  // no file name can be made of it
+        os::Diagnose("ZIP member '%s' not extracted: its name is not valid UTF-8", Shown(e.name).c_str());
+        return RY_E_IN_USE;
+    }
     MappedName mapped;
     switch (MapName(e.name, kMaxPath, &mapped)) {
     case NameResult::kOk: break;
     case NameResult::kNothing: return RY_OK;
-    case NameResult::kRefused: return RY_E_IN_USE;
+    case NameResult::kRefused:
+        os::Diagnose("ZIP member '%s' not extracted: its name cannot be a path inside the directory",
+                     Shown(e.name).c_str());
+        return RY_E_IN_USE;
     }
     const os::DirHandle *dir = x.directories.Reach(mapped.directories);
     if (!dir) return RY_E_IN_USE;
