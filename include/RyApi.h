@@ -323,7 +323,12 @@ RYAPI void     RYAPI_CALL RyDatQueryFilesFree(RyDataFileEntry *list);
 /* INI engine, operator-panel files, QSF files                         */
 /* ------------------------------------------------------------------ */
 
-/* INI handles are released by RyIniClose, which rewrites a changed file. */
+/* INI handles are released by RyIniClose, which rewrites a changed file.
+ * A handle is a load-modify-replace of the whole file: the file is read at
+ * the open and replaced whole (atomically) at the close, so of two handles
+ * open on one file at once the later close wins.  Processes or threads that
+ * write the same file must coordinate; the library takes no locks.  Open
+ * modes: RY_INI_*. */
 RYAPI RyIniHandle *RYAPI_CALL RyIniOpen(const char *path);
 RYAPI RyIniHandle *RYAPI_CALL RyIniOpen2(const char *path, int32_t mode);
 RYAPI int32_t  RYAPI_CALL RyIniClose(RyIniHandle *ini);
@@ -364,11 +369,23 @@ RYAPI RyResult RYAPI_CALL RyQsfIniGetSection(RyIniHandle *ini, int32_t list, uin
 /* Fonts                                                               */
 /* ------------------------------------------------------------------ */
 
+/* Identifies the font file at path (at most 260 characters) and describes it
+ * in *info (cleared first; kind RY_FONT_KIND_*, category RY_FONT_CATEGORY_*,
+ * flags RY_FONT_FLAG_*).  mode: RY_QUERY_* companion requirements;
+ * acceptMetrics 0 refuses metrics-only files with 27.  Result code: 0; 1;
+ * 2 no file; 3; 11; 27 not a supported font; 32 a required companion is
+ * missing (the record stays filled); 37 an AFM or INF file over 65534 bytes. */
 RYAPI RyResult RYAPI_CALL RyFonQueryInfo(const char *path, RyFontInfo *info, int32_t mode, int32_t acceptMetrics);
 /* Sends the font file to the destination (appending to a file) for storage
  * in target 1 to 5.  Result code (1, 2, 3, 4, 6, 7, 11, 14, 26, 27, 37). */
 RYAPI RyResult RYAPI_CALL RyFonDownload(const char *fontPath, const char *destination,
                                         RyJobOptions *options, int32_t target);
+/* Converts font metrics: mode 1 AFM (+INF) -> PFM, 2 AFM -> PFM and PSM
+ * (named from target), 3 PFM -> AFM, 4 printer font -> PBM, 5 PCL soft font
+ * -> PFM, 6 the TFM file named in *fontInfo (fontType 2 or 4) -> PFM.  An
+ * absent or empty target is derived from source; a target is replaced only
+ * by a complete file.  Result code (1, 2, 3, 7, 11, 27, 36, 37: an AFM or
+ * INF file over 65534 bytes). */
 RYAPI RyResult RYAPI_CALL RyFonConvert(const char *source, const char *target, RyFontInfo *fontInfo,
                                        int32_t fontType, int32_t mode);
 

@@ -9,7 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -311,6 +314,38 @@ int32_t FindProgress(RyFontInfo *, uint32_t percent) {
     return 0;
 }
 
+// A large send to a file destination shows its progress: a watcher thread
+// compares the destination's size with the input's (it only looks at the
+// file; the library runs on the calling thread alone).
+class SendProgress {
+public:
+    SendProgress(const std::string &input, const std::string &destination, bool append) {
+        struct stat in, out;
+        if (!Progress::Enabled() || stat(input.c_str(), &in) != 0 || in.st_size < (8 << 20)) return;
+        const off_t start = append && stat(destination.c_str(), &out) == 0 ? out.st_size : 0;
+        watcher_ = std::thread([this, destination, start, total = in.st_size] {
+            while (!done_.load()) {
+                struct stat st;
+                if (stat(destination.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= start)
+                    Progress::Show("send", static_cast<unsigned>((st.st_size - start) * 100 / total));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~SendProgress() { Stop(); }
+    void Stop() {
+        done_ = true;
+        if (watcher_.joinable()) {
+            watcher_.join();
+            Progress::Done();
+        }
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+};
+
 // ---------------------------------------------------------------- font info
 
 json FontJson(const std::string &path, RyResult result, const RyFontInfo &info) {
@@ -565,9 +600,11 @@ int main(int argc, char **argv) {
     send->callback([&] {
         RyJobOptions options = MakeOptions(sendJob);
         Diagnostics diagnostics;
+        SendProgress progress(sendFile, sendDest, sendAppend);
         const RyResult r = Sending(diagnostics, [&] {
             return RyDatSendFile(sendFile.c_str(), sendDest.c_str(), &options, sendAppend ? 1 : 0);
         });
+        progress.Stop();
         status = Finish("send " + sendFile, r, json{{"file", sendFile}, {"destination", sendDest}});
     });
 
