@@ -4,7 +4,9 @@
 // list holds every regular file of one directory (matching the pattern of
 // the kind asked for) that carries such a description, in name order.  Each
 // node is its own zero-filled malloc block; RyDatQueryFilesFree frees them
-// all.
+// all.  (The exports are in data/api.cpp.)
+#include "data/datafiles.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -58,52 +60,66 @@ std::string ReadDescription(const std::string &path) {
     return text;
 }
 
-}  // namespace
-}  // namespace ry
+// The list being built, freed whole unless it is handed out.
+class DataFileList {
+public:
+    DataFileList() = default;
+    ~DataFileList() { FreeDataFiles(first_); }
+    DataFileList(const DataFileList &) = delete;
+    DataFileList &operator=(const DataFileList &) = delete;
 
-using namespace ry;
-
-extern "C" {
-
-RYAPI RyDataFileEntry *RYAPI_CALL RyDatQueryFiles(const char *directory, int32_t kind, uint16_t *count) {
-    if (!directory) return nullptr;
-    if (count) *count = 0;
-    RyDataFileEntry *first = nullptr;
-    RyDataFileEntry *last = nullptr;  // (next is unaligned in the packed node: set it by name)
-    uint16_t listed = 0;
-    try {
-        const std::string dir = DirectoryText(directory);
-        const std::vector<os::DirEntry> entries = os::Enumerate(dir + PatternOfKind(kind));
-        for (const os::DirEntry &entry : entries) {
-            if (listed == UINT16_MAX) break;  // the count could not say more
-            if (entry.name.empty() || entry.name[0] == '.') continue;
-            // Only regular files: a FIFO or device would block or never end.
-            if (!entry.isRegular) continue;
-            const std::string path = dir + entry.name;
-            if (path.size() > sizeof(RyDataFileEntry::path) - 1) continue;  // would not fit the node
-            const std::string description = ReadDescription(path);
-            if (description.empty()) continue;
-
-            auto *node = static_cast<RyDataFileEntry *>(std::calloc(1, sizeof(RyDataFileEntry)));
-            if (!node) break;
-            std::memcpy(node->path, path.data(), path.size());
-            std::memcpy(node->description, description.data(), description.size());
-            if (last) {
-                last->next = node;
-            } else {
-                first = node;
-            }
-            last = node;
-            ++listed;
-            if (count) *count = listed;
+    // A new zero-filled node at the end; std::bad_alloc when none.
+    RyDataFileEntry &Append() {
+        auto *node = static_cast<RyDataFileEntry *>(std::calloc(1, sizeof(RyDataFileEntry)));
+        if (!node) throw std::bad_alloc();
+        // (next is unaligned in the packed node: set it by name)
+        if (last_) {
+            last_->next = node;
+        } else {
+            first_ = node;
         }
-    } catch (const std::bad_alloc &) {
-        // Out of memory: the list built so far.
+        last_ = node;
+        return *node;
     }
-    return first;
+    RyDataFileEntry *Release() {
+        RyDataFileEntry *first = first_;
+        first_ = last_ = nullptr;
+        return first;
+    }
+
+private:
+    RyDataFileEntry *first_ = nullptr;
+    RyDataFileEntry *last_ = nullptr;
+};
+
+}  // namespace
+
+RyDataFileEntry *ListDataFiles(const char *directory, int32_t kind, uint16_t *count) {
+    if (count) *count = 0;
+    DataFileList list;
+    uint16_t listed = 0;
+    const std::string dir = DirectoryText(directory);
+    const std::vector<os::DirEntry> entries = os::Enumerate(dir + PatternOfKind(kind));
+    for (const os::DirEntry &entry : entries) {
+        if (listed == UINT16_MAX) break;  // the count could not say more
+        if (entry.name.empty() || entry.name[0] == '.') continue;
+        // Only regular files: a FIFO or device would block or never end.
+        if (!entry.isRegular) continue;
+        const std::string path = dir + entry.name;
+        if (path.size() > sizeof(RyDataFileEntry::path) - 1) continue;  // would not fit the node
+        const std::string description = ReadDescription(path);
+        if (description.empty()) continue;
+
+        RyDataFileEntry &node = list.Append();
+        std::memcpy(node.path, path.data(), path.size());
+        std::memcpy(node.description, description.data(), description.size());
+        ++listed;
+    }
+    if (count) *count = listed;
+    return list.Release();
 }
 
-RYAPI void RYAPI_CALL RyDatQueryFilesFree(RyDataFileEntry *list) {
+void FreeDataFiles(RyDataFileEntry *list) {
     while (list) {
         RyDataFileEntry *next = list->next;
         std::free(list);
@@ -111,4 +127,4 @@ RYAPI void RYAPI_CALL RyDatQueryFilesFree(RyDataFileEntry *list) {
     }
 }
 
-}  // extern "C"
+}  // namespace ry

@@ -1,5 +1,5 @@
-// Keyed data files: the record reader and the four library-wide slots of
-// RyDatOpenFile ... RyDatQueryCounts.
+// Keyed data files: the record reader and the four library-wide slots
+// behind RyDatOpenFile ... RyDatQueryCounts (exported from data/api.cpp).
 //
 // File form: one record per line; fields in table order, separated by runs
 // of separators ("," ";" ":" space, and every byte that is not a letter,
@@ -16,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "RyApi.h"
@@ -309,46 +308,36 @@ int LetterIndex(char c) {
 
 }  // namespace
 
-}  // namespace ry
-
-using namespace ry;
-
-extern "C" {
-
-RYAPI int16_t RYAPI_CALL RyDatOpenFile(const char *path, int32_t, int32_t mode) {
+int16_t OpenKeyedFile(const char *path, int32_t mode) {
     if (!path || std::strlen(path) > kMaxPath || mode != kCommandMode) return keyed::kArgument;
-    try {
-        if (!os::Exists(path)) return keyed::kArgument;
-        int free = -1;
-        for (int i = 0; i < kSlotCount && free < 0; ++i)
-            if (!g_slots[static_cast<size_t>(i)].inUse) free = i;
-        if (free < 0) return keyed::kNoSlot;
+    if (!os::Exists(path)) return keyed::kArgument;
+    int free = -1;
+    for (int i = 0; i < kSlotCount && free < 0; ++i)
+        if (!g_slots[static_cast<size_t>(i)].inUse) free = i;
+    if (free < 0) return keyed::kNoSlot;
 
-        KeyedSlot &slot = g_slots[static_cast<size_t>(free)];
-        slot = KeyedSlot();
-        // Only regular files: a directory opens on POSIX but not on Windows,
-        // a FIFO would block the open and /dev/zero would be read forever.
-        os::FileStatus status;
-        if (os::Stat(path, &status) && !status.isRegular) return keyed::kOpen;
-        if (!slot.file.Open(path, "r")) return keyed::kOpen;
-        slot.keyNumber = 0;
-        slot.recordSize = sizeof(RyDatRecord);
-        slot.fieldCount = 9;
-        slot.keyCount = 2;
-        slot.openMode = "r";
-        slot.fields = kCommandFields;
-        slot.keys = kCommandKeys;
-        slot.path = path;
-        slot.lastStart = -1;
-        slot.savedStart = -1;
-        slot.inUse = true;
-        return static_cast<int16_t>(free);
-    } catch (const std::bad_alloc &) {
-        return keyed::kNoSlot;
-    }
+    KeyedSlot &slot = g_slots[static_cast<size_t>(free)];
+    slot = KeyedSlot();
+    // Only regular files: a directory opens on POSIX but not on Windows,
+    // a FIFO would block the open and /dev/zero would be read forever.
+    os::FileStatus status;
+    if (os::Stat(path, &status) && !status.isRegular) return keyed::kOpen;
+    if (!slot.file.Open(path, "r")) return keyed::kOpen;
+    slot.keyNumber = 0;
+    slot.recordSize = sizeof(RyDatRecord);
+    slot.fieldCount = 9;
+    slot.keyCount = 2;
+    slot.openMode = "r";
+    slot.fields = kCommandFields;
+    slot.keys = kCommandKeys;
+    slot.path = path;
+    slot.lastStart = -1;
+    slot.savedStart = -1;
+    slot.inUse = true;
+    return static_cast<int16_t>(free);
 }
 
-RYAPI int16_t RYAPI_CALL RyDatCloseFile(int16_t handle) {
+int16_t CloseKeyedFile(int16_t handle) {
     if (handle < 0) return keyed::kCloseFailed;
     KeyedSlot *slot = OpenSlot(handle);
     if (!slot) return keyed::kHandle;
@@ -360,7 +349,7 @@ RYAPI int16_t RYAPI_CALL RyDatCloseFile(int16_t handle) {
     return closed ? keyed::kOk : keyed::kCloseFailed;
 }
 
-RYAPI int16_t RYAPI_CALL RyDatGetFirstKey(int16_t handle, RyDatRecord *record) {
+int16_t FirstKeyedRecord(int16_t handle, RyDatRecord *record) {
     KeyedSlot *slot = OpenSlot(handle);
     if (!slot || !record) return keyed::kHandle;
     // The caller's key, within its field (it need not be terminated).
@@ -388,7 +377,7 @@ RYAPI int16_t RYAPI_CALL RyDatGetFirstKey(int16_t handle, RyDatRecord *record) {
     }
 }
 
-RYAPI int16_t RYAPI_CALL RyDatGetNextKey(int16_t handle, RyDatRecord *record) {
+int16_t NextKeyedRecord(int16_t handle, RyDatRecord *record) {
     KeyedSlot *slot = OpenSlot(handle);
     if (!slot || !record) return keyed::kHandle;
     slot->savedStart = slot->lastStart;
@@ -415,9 +404,33 @@ RYAPI int16_t RYAPI_CALL RyDatGetNextKey(int16_t handle, RyDatRecord *record) {
     return keyed::kOk;
 }
 
-RYAPI int16_t RYAPI_CALL RyDatQueryCount(const char *path, RyDatRecord *record, int32_t mode) {
+namespace {
+
+// A handle of a count, closed on every path (an allocation failure too).
+class ScopedKeyedFile {
+public:
+    explicit ScopedKeyedFile(int16_t handle) : handle_(handle) {}
+    ~ScopedKeyedFile() { Close(); }
+    ScopedKeyedFile(const ScopedKeyedFile &) = delete;
+    ScopedKeyedFile &operator=(const ScopedKeyedFile &) = delete;
+    int16_t handle() const { return handle_; }
+    int16_t Close() {
+        if (handle_ < 0) return keyed::kOk;
+        const int16_t closed = CloseKeyedFile(handle_);
+        handle_ = -1;
+        return closed;
+    }
+
+private:
+    int16_t handle_;
+};
+
+}  // namespace
+
+int16_t CountKeyedRecords(const char *path, RyDatRecord *record, int32_t mode) {
     if (!record) return keyed::kHandle;
-    const int16_t handle = RyDatOpenFile(path, 0, mode);
+    ScopedKeyedFile scoped(OpenKeyedFile(path, mode));
+    const int16_t handle = scoped.handle();
     if (handle < 0) return keyed::kOpen;
 
     char prefix[5];
@@ -426,32 +439,33 @@ RYAPI int16_t RYAPI_CALL RyDatQueryCount(const char *path, RyDatRecord *record, 
 
     int16_t count = 0;
     int16_t failure = keyed::kOk;
-    int16_t r = RyDatGetFirstKey(handle, record);
+    int16_t r = FirstKeyedRecord(handle, record);
     while (r == keyed::kOk && std::memcmp(record->szKey, prefix, length) == 0) {
         if (count == INT16_MAX) {  // one more would wrap into a negative code
             failure = keyed::kFormat;
             break;
         }
         ++count;
-        r = RyDatGetNextKey(handle, record);
+        r = NextKeyedRecord(handle, record);
     }
     if (r == keyed::kFormat) failure = keyed::kFormat;  // stopped at a damaged record
 
-    const int16_t closed = RyDatCloseFile(handle);
+    const int16_t closed = scoped.Close();
     if (closed != keyed::kOk) return closed;
     return failure != keyed::kOk ? failure : count;
 }
 
-RYAPI int16_t RYAPI_CALL RyDatQueryCounts(const char *path, uint16_t counters[12], int32_t mode) {
+int16_t CountKeyLetters(const char *path, uint16_t counters[12], int32_t mode) {
     if (!counters) return keyed::kHandle;
-    const int16_t handle = RyDatOpenFile(path, 0, mode);
+    ScopedKeyedFile scoped(OpenKeyedFile(path, mode));
+    const int16_t handle = scoped.handle();
     if (handle < 0) return keyed::kOpen;
     for (int i = 0; i < 12; ++i) counters[i] = 0;
 
     int16_t failure = keyed::kOk;
     RyDatRecord record;
     std::memset(&record, 0, sizeof record);  // an empty key: every record in file order
-    int16_t r = RyDatGetFirstKey(handle, &record);
+    int16_t r = FirstKeyedRecord(handle, &record);
     while (r == keyed::kOk) {
         const int first = LetterIndex(record.szKey[0]);
         const int second = (first == 4) ? LetterIndex(record.szKey[1]) : -1;
@@ -462,13 +476,13 @@ RYAPI int16_t RYAPI_CALL RyDatQueryCounts(const char *path, uint16_t counters[12
         }
         if (first >= 0) ++counters[first];
         if (second >= 0) ++counters[6 + second];
-        r = RyDatGetNextKey(handle, &record);
+        r = NextKeyedRecord(handle, &record);
     }
     if (r == keyed::kFormat) failure = keyed::kFormat;
 
-    const int16_t closed = RyDatCloseFile(handle);
+    const int16_t closed = scoped.Close();
     if (closed != keyed::kOk) return closed;
     return failure;
 }
 
-}  // extern "C"
+}  // namespace ry

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "RyApi.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -24,7 +25,8 @@ namespace ry {
 namespace keyed {
 constexpr int16_t kOk = 0;
 constexpr int16_t kArgument = -1;   // bad path or mode
-constexpr int16_t kNoSlot = -2;     // every slot in use, no memory
+constexpr int16_t kNoSlot = -2;     // every slot in use
+constexpr int16_t kNoMemory = -2;   // no memory (any function of the family)
 constexpr int16_t kFormat = -2;     // a damaged record; also a count that would overflow
 constexpr int16_t kCloseFailed = -2;
 constexpr int16_t kHandle = -3;     // handle not open, or no record buffer
@@ -63,5 +65,29 @@ extern const KeyedKey kCommandKeys[2];
 // with kFormat.
 int16_t ReadKeyedRecord(os::File &file, const KeyedField *fields, size_t fieldCount,
                         uint8_t *record, size_t recordSize, int64_t *start);
+
+// The four library-wide slots (handles 0 to 3) of the exported family.
+// Each gives a handle or kOk, or a negative code of the table above.
+
+// RyDatOpenFile: kArgument (no path, a path longer than kMaxPath, a mode
+// other than 2, nothing under the name), kNoSlot, kOpen (not a regular file
+// that opens).
+int16_t OpenKeyedFile(const char *path, int32_t mode);
+// RyDatCloseFile: kOk, kCloseFailed (also for a negative handle), kHandle.
+int16_t CloseKeyedFile(int16_t handle);
+// RyDatGetFirstKey: the first record whose key starts with the record's
+// key (every record for an empty key), from the start of the file.  kOk,
+// kHandle, kNoRecord, kFormat.
+int16_t FirstKeyedRecord(int16_t handle, RyDatRecord *record);
+// RyDatGetNextKey: the record after the one returned last.  kOk, kHandle,
+// kNoRecord (no search before, or it failed), kEnd, kFormat.
+int16_t NextKeyedRecord(int16_t handle, RyDatRecord *record);
+// RyDatQueryCount: the number of records whose key starts with the
+// record's key, or kHandle, kOpen, kFormat, kCloseFailed.
+int16_t CountKeyedRecords(const char *path, RyDatRecord *record, int32_t mode);
+// RyDatQueryCounts: the records counted by the first letter of their key
+// (A F G P S T, counters 0 to 5) and, for S, by the second (6 to 11).  kOk,
+// kHandle, kOpen, kFormat, kCloseFailed.
+int16_t CountKeyLetters(const char *path, uint16_t counters[12], int32_t mode);
 
 }  // namespace ry

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "data/send.h"
+
 #include "RyApi.h"
 #include "files/paths.h"
 #include "output/channel.h"
@@ -65,17 +67,13 @@ RyResult Finish(Channel &channel, RyResult result) {
 }
 
 }  // namespace
-}  // namespace ry
 
-using namespace ry;
 
-extern "C" {
-
-RYAPI RyResult RyDatSendFile(const char *path, const char *destination, RyJobOptions *options, int32_t append) {
+RyResult SendDataFile(const char *path, const char *destination, RyJobOptions *options, bool append) {
     if (!path || !destination || !options) return RY_E_ARGUMENT;
     if (std::strlen(path) > kMaxPath || std::strlen(destination) > kMaxPath) return RY_E_ARGUMENT;
     if (!ValidLanguage(options)) return RY_E_ARGUMENT;
-    if (!RyFilExists(path)) return RY_E_NOT_FOUND;
+    if (!FileExists(path)) return RY_E_NOT_FOUND;
     os::File input;
     if (!input.Open(path, "rb")) return RY_E_OPEN;
     // The same file as input and destination would be emptied or grow
@@ -109,9 +107,9 @@ RYAPI RyResult RyDatSendFile(const char *path, const char *destination, RyJobOpt
     return Finish(channel, result);
 }
 
-RYAPI RyResult RyDatSendString(const char *text, const char *destination, RyJobOptions *options, int32_t append) {
+RyResult SendDataString(const char *text, const char *destination, RyJobOptions *options, bool append) {
     if (!text || !destination || !options) return RY_E_ARGUMENT;
-    if (text[0] == '%') return RyDatSendFile(text + 1, destination, options, append);
+    if (text[0] == '%') return SendDataFile(text + 1, destination, options, append);
     const bool escaped = text[0] == '$';
     const char *payload = escaped ? text + 1 : text;
     const size_t length = std::strlen(payload);
@@ -119,19 +117,15 @@ RYAPI RyResult RyDatSendString(const char *text, const char *destination, RyJobO
     if (std::strlen(destination) > kMaxPath || !ValidLanguage(options)) return RY_E_ARGUMENT;
 
     std::string data;
-    try {
-        if (escaped) {
-            data = DecodeEscapes(payload);
-        } else {
-            data.reserve(length / 2);
-            for (size_t i = 0; i < length; i += 2) {
-                int hi = HexValue(payload[i]), lo = HexValue(payload[i + 1]);
-                if (hi < 0 || lo < 0) return RY_E_ARGUMENT;
-                data += static_cast<char>(hi << 4 | lo);
-            }
+    if (escaped) {
+        data = DecodeEscapes(payload);
+    } else {
+        data.reserve(length / 2);
+        for (size_t i = 0; i < length; i += 2) {
+            int hi = HexValue(payload[i]), lo = HexValue(payload[i + 1]);
+            if (hi < 0 || lo < 0) return RY_E_ARGUMENT;
+            data += static_cast<char>(hi << 4 | lo);
         }
-    } catch (const std::bad_alloc &) {
-        return RY_E_MEMORY;
     }
 
     Channel channel(options, append ? kModeAppend : kModeWrite);
@@ -151,4 +145,4 @@ RYAPI RyResult RyDatSendString(const char *text, const char *destination, RyJobO
     return Finish(channel, RY_OK);
 }
 
-}  // extern "C"
+}  // namespace ry

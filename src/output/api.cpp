@@ -7,6 +7,7 @@
 //   RyGenQueryAdapters, RyGenQueryQueues
 //                                1 (as for a missing buffer)
 //   RyNetGetType                 0 (no connection kind)
+//   RyGenResultText              NULL (its texts are static: it never fails)
 //   RyMemFree                    nothing (it has no result)
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include "files/boundary.h"
 #include "output/channel.h"
 #include "output/general.h"
+#include "output/result_text.h"
 
 namespace {
 // RyGenQueryApiInfo and the listings return a flag word: 1 for a filled
@@ -63,6 +65,10 @@ RYAPI RyResult RyGenSetServerPassword(const char *password) {
 
 RYAPI RyResult RyGenSetCopyright(const char *notice) {
     return ry::GuardedResult([&] { return notice ? ry::SetCopyrightNotice(notice) : RY_E_ARGUMENT; });
+}
+
+RYAPI const char *RyGenResultText(RyResult code) {
+    return ry::GuardedOr<const char *>(nullptr, [&] { return ry::ResultText(code); });
 }
 
 }  // extern "C"

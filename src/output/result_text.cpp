@@ -70,5 +70,3 @@ const char *ResultText(RyResult code) {
 }
 
 }  // namespace ry
-
-extern "C" RYAPI const char *RyGenResultText(RyResult code) { return ry::ResultText(code); }
