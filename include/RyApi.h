@@ -448,14 +448,27 @@ RYAPI RyResult RYAPI_CALL RyZipImplode(const char *archive, const char *names, R
 /* Resource search: lists freed whole by RyFonFindFree                 */
 /* ------------------------------------------------------------------ */
 
+/* Each search lists the regular files of `directory` (and, when recurse is
+ * nonzero, of its subdirectories) that it accepts, newest first.  *count
+ * (required) holds the most entries wanted on entry (0: 32767) and the
+ * entries listed on return; refused arguments give NULL and leave it as it
+ * was.  The list, its entries and their info blocks are the library's until
+ * RyFonFindFree.
+ * RyFonFind: font files (RyFonQueryInfo) of typeFilter 1-26 and
+ * categoryFilter 1-5, one per description; the GLUE.TXT of each directory
+ * first for filters that take scalable PCL fonts.  RyFonFind2 also calls
+ * progress (may be NULL) before each file and for each font listed. */
 RYAPI RyFindEntry *RYAPI_CALL RyFonFind(const char *directory, uint16_t *count, int32_t typeFilter,
                                         int32_t categoryFilter, int32_t mode, int32_t recurse);
 RYAPI RyFindEntry *RYAPI_CALL RyFonFind2(const char *directory, uint16_t *count, int32_t typeFilter,
                                          int32_t categoryFilter, int32_t mode, int32_t recurse,
                                          RyFindProgress progress);
+/* Macros and overlays that RyMacValidate accepts for language 1-5. */
 RYAPI RyFindEntry *RYAPI_CALL RyMacFind(const char *directory, uint16_t *count, int32_t language,
                                         int32_t mode, int32_t recurse);
+/* Every file whose extension is not excluded (demonstration files). */
 RYAPI RyFindEntry *RYAPI_CALL RyDemFind(const char *directory, uint16_t *count, int32_t unused, int32_t recurse);
+/* Frees a whole list of any search (NULL: nothing). */
 RYAPI void     RYAPI_CALL RyFonFindFree(RyFindEntry *list);
 
 #ifdef __cplusplus
