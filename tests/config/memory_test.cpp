@@ -1,5 +1,5 @@
 // No memory: every exported function of the INI engine, the operator-panel
-// files and the QSF files, with every allocation from the n-th on failing
+// files, the QSF files and the word checksum, with every allocation from the n-th on failing
 // (operator new and, through -Wl,--wrap=malloc, the malloc blocks handed to
 // callers), gives its no-memory value or its normal result; it never ends
 // the process, leaks or leaves a handle half made, and once allocations are
@@ -281,6 +281,20 @@ TEST(ConfigMemory, EveryFunctionGivesItsNoMemoryValue) {
              EXPECT_EQ(block != nullptr, r == 0);
              EXPECT_EQ(count, r == 0 ? 3 : 0);
              RyMemFree(block);
+             return int64_t{r};
+         },
+         0, 11, true},
+        {"RyFilChecksum",
+         [&](long n) {
+             uint16_t sum = 0;
+             RyResult r;
+             {
+                 FailAllocations fail(n);
+                 r = RyFilChecksum(qsfPath.c_str(), 0, 2, &sum);
+             }
+             if (r == 0) {
+                 EXPECT_EQ(sum, qsftest::ReferenceChecksum(ReadFile(qsfPath), 2));
+             }
              return int64_t{r};
          },
          0, 11, true},
