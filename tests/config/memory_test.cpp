@@ -169,7 +169,9 @@ TEST(ConfigMemory, EveryFunctionGivesItsNoMemoryValue) {
          1, 0, true},
         {"RyIniDelete",
          [&](long n) {
-             return withHandle(7, n, [](RyIniHandle *h) { return int64_t{RyIniDelete(h, "Main", "LongValue", nullptr)}; });
+             return withHandle(7, n, [](RyIniHandle *h) {
+                 return int64_t{RyIniDelete(h, "Main", "LongValue", nullptr)};
+             });
          },
          1, 0, false},
         {"RyOpcGetFileName",
