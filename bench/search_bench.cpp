@@ -19,7 +19,8 @@
 // files whose descriptions differ across the whole tree, so the list grows
 // with the tree while copies of one installed font share one entry.
 // Directories nest two levels deep.  Every side runs once to warm the cache,
-// then ROUNDS times (default 5), interleaved; the median counts.
+// then ROUNDS times (default 5), interleaved (the two library sides take
+// turns to follow fc-scan); the median counts.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -212,8 +213,14 @@ int main(int argc, char **argv) {
     Search(small);
     std::vector<double> find, query, peer;
     for (int r = 0; r < rounds; ++r) {
-        find.push_back(Time([&] { Search(small); }));
-        query.push_back(Time([&] { IdentifyAll(smallList); }));
+        // Which of the two library sides follows fc-scan alternates.
+        if (r % 2 == 0) {
+            find.push_back(Time([&] { Search(small); }));
+            query.push_back(Time([&] { IdentifyAll(smallList); }));
+        } else {
+            query.push_back(Time([&] { IdentifyAll(smallList); }));
+            find.push_back(Time([&] { Search(small); }));
+        }
         peer.push_back(Time([&] { fcStatus |= std::system(fcScan.c_str()); }));
     }
     const double findRate = smallFiles / Median(find), queryRate = smallFiles / Median(query),
@@ -225,15 +232,19 @@ int main(int argc, char **argv) {
     std::printf("ratio RyFonFind / fc-scan: %.1f (target >= 20)\n", findRate / peerRate);
     std::printf("ratio RyFonFind / RyFonQueryInfo alone: %.2f (target >= 0.8)\n", findRate / queryRate);
 
-    // Growth: the same search over six times the files.
+    // Growth: the same search over six times the files, the two trees in
+    // turns.
     Search(large);
-    std::vector<double> largeTimes;
+    std::vector<double> smallTimes, largeTimes;
     uint16_t largeListed = 0;
-    for (int r = 0; r < rounds; ++r) largeTimes.push_back(Time([&] { largeListed = Search(large); }));
-    const double perFileSmall = Median(find) / smallFiles, perFileLarge = Median(largeTimes) / largeFiles;
+    for (int r = 0; r < rounds; ++r) {
+        smallTimes.push_back(Time([&] { Search(small); }));
+        largeTimes.push_back(Time([&] { largeListed = Search(large); }));
+    }
+    const double perFileSmall = Median(smallTimes) / smallFiles, perFileLarge = Median(largeTimes) / largeFiles;
     std::printf("time at %zu files: %.3f s; at %zu files: %.3f s (%u entries); per file %.2f us and %.2f us "
                 "(ratio %.2f, 1.0 is linear)\n",
-                smallFiles, Median(find), largeFiles, Median(largeTimes), largeListed, perFileSmall * 1e6,
+                smallFiles, Median(smallTimes), largeFiles, Median(largeTimes), largeListed, perFileSmall * 1e6,
                 perFileLarge * 1e6, perFileLarge / perFileSmall);
 
     const long rss = SearchPeakRss(large);

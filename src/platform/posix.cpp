@@ -253,12 +253,18 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
     SplitHost(HostPath(pattern), &dir, &mask);
     if (mask.empty()) return entries;
     const std::string hostDir = dir.empty() ? "" : ResolvePath(dir);
-    for (const std::string &name : ListNames(hostDir)) {
-        if (!MatchWildcard(mask, name)) continue;
+    DirPtr stream(opendir(hostDir.empty() ? "." : hostDir.c_str()));
+    if (!stream) return entries;
+    const int directory = dirfd(stream.get());
+    while (dirent *found = readdir(stream.get())) {
+        const char *name = found->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || !MatchWildcard(mask, name)) continue;
         DirEntry entry;
         entry.name = name;
         struct stat st;
-        if (stat(JoinHost(hostDir, name).c_str(), &st) == 0) {
+        // Relative to the open directory, so the directory's path is not
+        // walked again for every entry.
+        if (fstatat(directory, name, &st, 0) == 0) {
             // A directory has no size of its own, as in a Windows listing.
             entry.isDirectory = S_ISDIR(st.st_mode);
             entry.size = entry.isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
