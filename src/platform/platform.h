@@ -132,7 +132,9 @@ public:
     // One line with its line end ("\n"; in binary mode "\r\n" stays), at most
     // `max` bytes; false at the end of the file or on a read error.
     bool ReadLine(std::string *line, size_t max = SIZE_MAX);
-    // Bytes written (text mode counts the caller's bytes).
+    // Bytes written (text mode counts the caller's bytes).  A write to a
+    // pipe or FIFO whose reader has gone is a short write and never ends the
+    // process with SIGPIPE.
     size_t Write(const void *data, size_t size);
     bool Flush();
     // Flushes and asks the host to put the contents on the disk.
@@ -161,6 +163,7 @@ private:
     std::string path_;      // host path, for fault injection
     bool text_ = false;
     bool failed_ = false;   // an injected or real failure was seen
+    bool pipe_ = false;     // a FIFO, pipe or socket: writes may raise SIGPIPE
 };
 
 // Reads the whole file (binary) into `data`; false when it cannot be read.

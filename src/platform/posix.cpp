@@ -9,6 +9,8 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
@@ -104,6 +106,52 @@ thread_local uint32_t t_lastError = 0;
 uint32_t Fail(int error) {
     t_lastError = MapErrno(error);
     return t_lastError;
+}
+
+// A write to a pipe, FIFO or socket whose reader has gone raises SIGPIPE,
+// whose default action ends the process.  For the span of such a write the
+// signal is blocked for the calling thread; one that the write raised is
+// consumed before the old mask comes back, while one that was pending
+// already (the caller's own, under its own mask) is left alone.  The
+// process's signal disposition is never touched.
+class PipeSignalGuard {
+public:
+    explicit PipeSignalGuard(bool active) {
+        if (!active) return;
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        if (pthread_sigmask(SIG_BLOCK, &pipe_, &saved_) != 0) return;
+        active_ = true;
+        pendingBefore_ = Pending();
+    }
+    ~PipeSignalGuard() {
+        if (!active_) return;
+        const int error = errno;
+        if (!pendingBefore_ && Pending()) {
+            const struct timespec zero = {0, 0};
+            while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        errno = error;
+    }
+    PipeSignalGuard(const PipeSignalGuard &) = delete;
+    PipeSignalGuard &operator=(const PipeSignalGuard &) = delete;
+
+private:
+    static bool Pending() {
+        sigset_t pending;
+        return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
+    sigset_t pipe_;
+    sigset_t saved_;
+    bool active_ = false;
+    bool pendingBefore_ = false;
+};
+
+bool MayRaisePipeSignal(std::FILE *stream) {
+    struct stat st;
+    return fstat(fileno(stream), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 }  // namespace
@@ -284,7 +332,8 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
 File::~File() { Close(); }
 
 File::File(File &&other) noexcept
-    : stream_(other.stream_), path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_) {
+    : stream_(other.stream_), path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_),
+      pipe_(other.pipe_) {
     other.stream_ = nullptr;
 }
 
@@ -295,6 +344,7 @@ File &File::operator=(File &&other) noexcept {
         path_ = std::move(other.path_);
         text_ = other.text_;
         failed_ = other.failed_;
+        pipe_ = other.pipe_;
         other.stream_ = nullptr;
     }
     return *this;
@@ -329,13 +379,14 @@ bool File::Open(const std::string &path, const char *mode) {
         return false;
     }
     // A directory is not a file, as on Windows (fopen accepts it here).
-    struct stat st;
+    struct stat st {};
     if (fstat(fileno(stream_), &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fclose(stream_);
         stream_ = nullptr;
         Fail(EISDIR);
         return false;
     }
+    pipe_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     // Readers go through files front to back: fewer, larger reads.
     if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos)
         std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
@@ -353,6 +404,7 @@ bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode)
         return false;  // the handle still owns (and closes) the descriptor
     }
     NativeAccess::Release(handle);  // the stream owns it now
+    pipe_ = MayRaisePipeSignal(stream_);
     path_ = hostPath;
     return true;
 }
@@ -406,6 +458,7 @@ size_t File::Write(const void *data, size_t size) {
         failed_ = true;
         return 0;
     }
+    PipeSignalGuard guard(pipe_);
     if (!text_) return std::fwrite(data, 1, size, stream_);
     const auto *in = static_cast<const char *>(data);
     size_t done = 0;
@@ -427,6 +480,7 @@ bool File::Flush() {
         failed_ = true;
         return false;
     }
+    PipeSignalGuard guard(pipe_);
     if (std::fflush(stream_) != 0) {
         Fail(errno);
         failed_ = true;
@@ -455,6 +509,7 @@ int64_t File::Size() const {
 bool File::Close() {
     if (!stream_) return true;
     bool ok = !Injected(FaultPoint::Close, path_);
+    PipeSignalGuard guard(pipe_);
     errno = 0;
     if (std::fclose(stream_) != 0) {
         Fail(errno);
