@@ -174,9 +174,12 @@ RyResult BackupFile(const char *source, char *backupName) {
         std::snprintf(number, sizeof number, "%03d", n);
         const std::string name = base + number;
         std::memcpy(backupName, name.c_str(), name.size() + 1);
-        // Taken when anything at all stands under the name, in any case.
+        // Taken when anything at all stands under the name, in any case, or
+        // when another process claims it while this copy is written.
         if (os::Exists(name)) continue;
-        return MapCopyError(os::CopyFile(source, name, /*followLink=*/false));
+        const uint32_t error = os::CopyFileToNewName(source, name);
+        if (error == os::winerr::kFileExists) continue;
+        return MapCopyError(error);
     }
     return RY_E_LIMIT;
 }
@@ -185,7 +188,8 @@ RyResult ModifyFile(const char *path, int32_t value, RyLineCallback callback) {
     if (!path || !*path || !callback) return RY_E_ARGUMENT;
     if (std::strlen(path) > kMaxPath) return RY_E_ARGUMENT;
     os::File in;
-    if (!in.Open(path, "rb")) return RY_E_OPEN;
+    // Only a regular file: a FIFO would block the call, a device never end.
+    if (!in.OpenRegular(path, "rb")) return RY_E_OPEN;
     os::AtomicFile out;
     // A write-protected file is refused as the copy over it would be.
     if (uint32_t error = out.Begin(path, "wb")) return error == os::winerr::kAccessDenied ? RY_E_ACCESS : RY_E_OPEN;

@@ -14,17 +14,20 @@ namespace ry {
 // held at 0xffffffff.
 uint32_t QueryFileSize(const char *path);
 
-// Copies the source over the target.  RY_OK, RY_E_ARGUMENT, or the copy's
+// Copies the source over the target (only a regular file; the copy is never
+// readable by more people than the source).  RY_OK, RY_E_ARGUMENT, or the copy's
 // error table: RY_E_NOT_FOUND, RY_E_ACCESS, RY_E_BAD_DRIVE, RY_E_IN_USE,
 // RY_E_DRIVE_LOCKED, RY_E_DISK_FULL, RY_E_UNSUPPORTED_FILE, RY_E_OTHER.
 RyResult CopyFileOver(const char *source, const char *target);
 
 // Copies the source to the first free name NAME.001 ... NAME.998 and writes
-// that name into `backupName` (261 bytes).  RY_E_UNSUPPORTED_FILE: no
+// that name into `backupName` (261 bytes); a name that another process
+// claims meanwhile is left to it and the next one taken.  RY_E_UNSUPPORTED_FILE: no
 // source; RY_E_LIMIT: every name taken; otherwise as CopyFileOver.
 RyResult BackupFile(const char *source, char *backupName);
 
-// Rewrites a text file line by line through the callback; the file is
+// Rewrites a regular text file line by line through the callback (anything
+// else is RY_E_OPEN); the file is
 // replaced only when the whole new text was written.  The callback gets each
 // line as a Windows text-mode reader gives it (a CR LF line end arrives as a
 // single LF) and each line is written back with the ending it was read with

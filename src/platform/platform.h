@@ -125,6 +125,10 @@ public:
     // Opens the resolved path.  A create mode ("w", "a") on a name that does
     // not exist yet creates it with the spelling given.
     bool Open(const std::string &path, const char *mode);
+    // Opens the resolved path for reading ("r" or "rb") only when it is a
+    // regular file, without waiting for a FIFO's writer: a device, FIFO or
+    // socket fails at once with access denied, as a directory does.
+    bool OpenRegular(const std::string &path, const char *mode);
     bool IsOpen() const { return stream_ != nullptr; }
 
     // Bytes read (text mode: after the CR LF rule); 0 at the end or on error.
@@ -150,6 +154,8 @@ public:
     bool Error() const;
     // Size of the open file (fstat), -1 when unknown.
     int64_t Size() const;
+    // Permission bits of the open file (fstat), 0 when unknown.
+    uint32_t Permissions() const;
     // Closes the stream; false when the close (or its final flush) failed.
     bool Close();
     // Takes over an open handle (an exclusively created file) as a stream;
@@ -194,6 +200,7 @@ constexpr uint32_t kPathNotFound = 3;
 constexpr uint32_t kAccessDenied = 5;
 constexpr uint32_t kNotDosDisk = 26;
 constexpr uint32_t kSharingViolation = 32;
+constexpr uint32_t kFileExists = 80;
 constexpr uint32_t kInvalidParameter = 87;
 constexpr uint32_t kDiskFull = 112;
 constexpr uint32_t kFilenameTooLong = 206;
@@ -226,16 +233,26 @@ public:
     // followLink false a link standing at the target is replaced itself.
     uint32_t Begin(const std::string &target, const char *mode = "wb", bool followLink = true);
     File &file() { return file_; }
+    // After Begin: the new file is never readable by more than `permissions`
+    // allow.  A target that exists keeps its own bits less those outside
+    // `permissions`; a new one gets `permissions` less the umask.
+    void LimitPermissions(uint32_t permissions);
     // Closes, syncs and renames.  0 or a Windows error number.
     uint32_t Commit();
+    // As Commit for a name that nothing may stand under yet: the complete
+    // file takes the name only if it is still free, and never replaces what
+    // another process put there meanwhile (kFileExists then).
+    uint32_t CommitNew();
     // The host path that Commit() replaces.
     const std::string &target() const { return target_; }
 
 private:
+    uint32_t Finish(bool replace);
     File file_;
     std::string target_;
     std::string temp_;     // empty when writing in place
     uint32_t mode_ = 0644;
+    bool existed_ = false;
     // The old file's owner and group, given to the new file where allowed.
     bool keepOwner_ = false;
     uint32_t owner_ = 0;
@@ -244,8 +261,14 @@ private:
 };
 
 // CopyFileA: copies `source` over `target` (replacing it atomically as
-// AtomicFile does).  0 or a Windows error number.
+// AtomicFile does).  Only a regular file is copied (anything else is access
+// denied), and the copy is never readable by more than the source
+// (AtomicFile::LimitPermissions).  0 or a Windows error number.
 uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink = true);
+// As CopyFile to a name that must still be free when the copy is complete
+// (a link standing there is never followed); kFileExists when something
+// stands under the name, which is then left as it was.
+uint32_t CopyFileToNewName(const std::string &source, const std::string &target);
 
 bool RemoveFile(const std::string &path);
 // Creates one directory; 0 or a Windows error number.

@@ -394,6 +394,39 @@ bool File::Open(const std::string &path, const char *mode) {
     return true;
 }
 
+bool File::OpenRegular(const std::string &path, const char *mode) {
+    Close();
+    failed_ = false;
+    if (path.empty() || !mode || std::strchr(mode, 'r') == nullptr || std::strchr(mode, '+')) {
+        t_lastError = winerr::kInvalidParameter;
+        return false;
+    }
+    const std::string host = ResolvePath(path);
+    int fd;
+    do {
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Fail(errno);
+        return false;
+    }
+    Handle handle = NativeAccess::Adopt(fd);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        Fail(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        t_lastError = winerr::kAccessDenied;
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!Adopt(std::move(handle), host, mode)) return false;
+    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    return true;
+}
+
 bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode) {
     Close();
     failed_ = false;
@@ -506,6 +539,12 @@ int64_t File::Size() const {
     return static_cast<int64_t>(st.st_size);
 }
 
+uint32_t File::Permissions() const {
+    struct stat st;
+    if (!stream_ || fstat(fileno(stream_), &st) != 0) return 0;
+    return static_cast<uint32_t>(st.st_mode & 07777);
+}
+
 bool File::Close() {
     if (!stream_) return true;
     bool ok = !Injected(FaultPoint::Close, path_);
@@ -607,6 +646,7 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool fol
     // process may not write is refused as opening it for writing would be.
     if (exists && faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) return Fail(errno);
     mode_ = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+    existed_ = exists;
     keepOwner_ = exists;
     owner_ = exists ? st.st_uid : 0;
     group_ = exists ? st.st_gid : 0;
@@ -629,7 +669,32 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool fol
     return 0;
 }
 
-uint32_t AtomicFile::Commit() {
+void AtomicFile::LimitPermissions(uint32_t permissions) {
+    if (temp_.empty()) return;  // written in place: the target keeps its bits
+    if (existed_) {
+        mode_ &= permissions & 07777;
+    } else {
+        mode_ = permissions & 0777 & ~CurrentUmask();
+    }
+}
+
+namespace {
+// Gives `from` the name `to` only while nothing stands under it: a rename
+// that never replaces, or, where the file system has none, a hard link.
+int RenameNoReplace(const char *from, const char *to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+    if (link(from, to) != 0) return -1;
+    unlink(from);
+    return 0;
+}
+}  // namespace
+
+uint32_t AtomicFile::Commit() { return Finish(/*replace=*/true); }
+
+uint32_t AtomicFile::CommitNew() { return Finish(/*replace=*/false); }
+
+uint32_t AtomicFile::Finish(bool replace) {
     if (committed_) return 0;
     if (!file_.IsOpen()) return winerr::kGeneric;
     auto failure = [] { return LastError() ? LastError() : winerr::kGeneric; };
@@ -648,7 +713,11 @@ uint32_t AtomicFile::Commit() {
     }
     if (chmod(temp_.c_str(), mode_) != 0) return Fail(errno);
     if (Injected(FaultPoint::Rename, target_)) return winerr::kAccessDenied;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) return Fail(errno);
+    if (replace ? rename(temp_.c_str(), target_.c_str()) != 0
+                : RenameNoReplace(temp_.c_str(), target_.c_str()) != 0) {
+        if (!replace && errno == EEXIST) return t_lastError = winerr::kFileExists;
+        return Fail(errno);
+    }
     committed_ = true;
     temp_.clear();
     return 0;
@@ -674,12 +743,17 @@ bool File::Sync() {
     return true;
 }
 
-uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink) {
+namespace {
+uint32_t Copy(const std::string &source, const std::string &target, bool followLink, bool replace) {
     t_lastError = 0;
     File in;
-    if (!in.Open(source, "rb")) return LastError();
+    if (!in.OpenRegular(source, "rb")) return LastError();
     AtomicFile out;
     if (uint32_t error = out.Begin(target, "wb", followLink)) return error;
+    // An existing file that is no regular one is written in place, which a
+    // copy to a new name must never do.
+    if (!replace && out.target() == out.file().path()) return t_lastError = winerr::kFileExists;
+    out.LimitPermissions(in.Permissions());
     std::vector<unsigned char> buffer(1 << 16);
     for (;;) {
         size_t n = in.Read(buffer.data(), buffer.size());
@@ -691,7 +765,16 @@ uint32_t CopyFile(const std::string &source, const std::string &target, bool fol
         }
     }
     if (in.Error()) return Fail(errno ? errno : EIO);
-    return out.Commit();
+    return replace ? out.Commit() : out.CommitNew();
+}
+}  // namespace
+
+uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink) {
+    return Copy(source, target, followLink, /*replace=*/true);
+}
+
+uint32_t CopyFileToNewName(const std::string &source, const std::string &target) {
+    return Copy(source, target, /*followLink=*/false, /*replace=*/false);
 }
 
 bool RemoveFile(const std::string &path) {
