@@ -17,6 +17,7 @@
 #include "config/ini.h"
 #include "qsf_builder.h"
 #include "support/failing_new.h"
+#include "support/memory_cases.h"
 #include "support/test_util.h"
 
 extern "C" void *__real_malloc(std::size_t size);
@@ -31,33 +32,6 @@ using rytest::FailAllocations;
 using rytest::ReadFile;
 using rytest::TempDir;
 using rytest::WriteFile;
-
-// One exported function: `call(n)` runs it with n allocations allowed and
-// gives its result (handles and texts as 1 when present, 0 when not).
-struct Case {
-    const char *name;
-    std::function<int64_t(long)> call;
-    int64_t result;     // with enough memory
-    int64_t noMemory;   // its no-memory value
-    bool allocates;     // false: the function needs no memory at all
-};
-
-void RunCases(const std::vector<Case> &cases) {
-    for (const Case &c : cases) {
-        bool reached = false;
-        for (long n = 0; n < 2000 && !reached; ++n) {
-            const int64_t r = c.call(n);
-            if (n == 0 && c.allocates) {
-                EXPECT_EQ(r, c.noMemory) << c.name << ": the first allocation failed";
-                EXPECT_GT(rytest::g_allocationsAsked, 0) << c.name;
-            }
-            ASSERT_TRUE(r == c.result || r == c.noMemory) << c.name << " n=" << n << ": " << r;
-            reached = r == c.result;
-        }
-        EXPECT_TRUE(reached) << c.name;
-        EXPECT_EQ(c.call(-1), c.result) << c.name << ": without failures";
-    }
-}
 
 const char kPanel[] =
     "[Format]\nStyle=1\n"
@@ -100,7 +74,7 @@ TEST(ConfigMemory, EveryFunctionGivesItsNoMemoryValue) {
         return r;
     };
 
-    const std::vector<Case> cases = {
+    const std::vector<rytest::MemoryCase> cases = {
         {"RyIniOpen2",
          [&](long n) {
              RyIniHandle *h;
@@ -315,7 +289,7 @@ TEST(ConfigMemory, EveryFunctionGivesItsNoMemoryValue) {
          },
          1, 0, false},
     };
-    RunCases(cases);
+    rytest::RunMemoryCases(cases);
     RyQsfClose(qsf);
     EXPECT_EQ(RyIniClose(shared), 1);
 }

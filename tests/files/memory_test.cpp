@@ -13,6 +13,7 @@
 
 #include "RyApi.h"
 #include "support/failing_new.h"
+#include "support/memory_cases.h"
 #include "support/test_util.h"
 
 RYTEST_FAILING_OPERATOR_NEW(std::malloc)
@@ -23,13 +24,6 @@ using rytest::FailAllocations;
 using rytest::ReadFile;
 using rytest::TempDir;
 using rytest::WriteFile;
-
-struct Case {
-    const char *name;
-    std::function<int64_t(long)> call;  // the function with n allocations allowed
-    int64_t result;                     // with enough memory
-    int64_t noMemory;
-};
 
 int32_t Upper(char *line, int32_t) {
     for (char *c = line; *c; ++c)
@@ -47,19 +41,19 @@ TEST(FilesMemory, EveryFunctionGivesItsNoMemoryValue) {
     const std::string deep = dir / "one-directory/two-directory/three";
     const std::string pattern = dir / "a-source-*.txt";
 
-    const std::vector<Case> cases = {
+    const std::vector<rytest::MemoryCase> cases = {
         {"RyFilExists",
          [&](long n) {
              FailAllocations fail(n);
              return int64_t{RyFilExists(source.c_str())};
          },
-         1, 0},
+         1, 0, true},
         {"RyFilQuerySize",
          [&](long n) {
              FailAllocations fail(n);
              return int64_t{RyFilQuerySize(pattern.c_str())};
          },
-         static_cast<int64_t>(text.size()), 0},
+         static_cast<int64_t>(text.size()), 0, true},
         {"RyFilCopy",
          [&](long n) {
              RyResult r;
@@ -72,7 +66,7 @@ TEST(FilesMemory, EveryFunctionGivesItsNoMemoryValue) {
              std::remove(target.c_str());
              return int64_t{r};
          },
-         0, 11},
+         0, 11, true},
         {"RyFilBackup",
          [&](long n) {
              char name[261] = "";
@@ -88,7 +82,7 @@ TEST(FilesMemory, EveryFunctionGivesItsNoMemoryValue) {
              }
              return int64_t{r};
          },
-         0, 11},
+         0, 11, true},
         {"RyFilModify",
          [&](long n) {
              RyResult r;
@@ -103,7 +97,7 @@ TEST(FilesMemory, EveryFunctionGivesItsNoMemoryValue) {
              WriteFile(source, text);
              return int64_t{r};
          },
-         0, 11},
+         0, 11, true},
         {"RyFilMakePath",
          [&](long n) {
              char created[261];
@@ -118,7 +112,7 @@ TEST(FilesMemory, EveryFunctionGivesItsNoMemoryValue) {
              rytest::Shell("rm -rf '" + dir / "one-directory" + "'");
              return int64_t{r};
          },
-         0, 11},
+         0, 11, true},
         {"RyStrCpyFile",
          [&](long n) {
              char name[261];
@@ -126,28 +120,16 @@ TEST(FilesMemory, EveryFunctionGivesItsNoMemoryValue) {
              const char *r = RyStrCpyFile(name, source.c_str());
              return int64_t{r == name && std::strcmp(name, "A-SOURCE-FILE-WITH-A-LONG-NAME.TXT") == 0};
          },
-         1, 0},
+         1, 0, true},
         {"RyStrCpyPath",
          [&](long n) {
              char name[261];
              FailAllocations fail(n);
              return int64_t{RyStrCpyPath(name, source.c_str()) == name};
          },
-         1, 0},
+         1, 0, true},
     };
-    for (const Case &c : cases) {
-        bool reached = false;
-        for (long n = 0; n < 2000 && !reached; ++n) {
-            const int64_t r = c.call(n);
-            if (n == 0) {
-                EXPECT_EQ(r, c.noMemory) << c.name << ": the first allocation failed";
-            }
-            ASSERT_TRUE(r == c.result || r == c.noMemory) << c.name << " n=" << n << ": " << r;
-            reached = r == c.result;
-        }
-        EXPECT_TRUE(reached) << c.name;
-        EXPECT_EQ(c.call(-1), c.result) << c.name << ": without failures";
-    }
+    rytest::RunMemoryCases(cases);
 }
 
 }  // namespace
