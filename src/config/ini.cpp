@@ -11,17 +11,18 @@
 //
 // Loading trims trailing line feeds and spaces from every line and the
 // spaces between a key and its "="; in read mode (RY_INI_READ) it also
-// hides comment lines (";") and empty lines: they are kept apart from the
-// list and written back in place.  Lines are kept whole, whatever their
-// length.
+// hides comment lines (";") and empty lines: they stay in place, out of
+// sight of every lookup, and are written back where they stand.  Lines are
+// kept whole, whatever their length.
 //
 // Texts that callers write are refused when they could change the file's
 // structure: a CR or LF anywhere, a key holding "=" or starting with "[".
 #include "config/ini.h"
 
+#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <memory>
+#include <new>
 #include <unordered_set>
 
 #include "files/paths.h"
@@ -31,10 +32,10 @@ namespace ry {
 
 namespace {
 
-using LineList = std::list<std::string>;
-using LineIt = LineList::iterator;
-
 const char kEmptyText[] = "";
+
+// Offsets and indexes are 32-bit: the loaded text stays below this size.
+constexpr size_t kMaxText = 0xF0000000u;
 
 std::unordered_set<const RyIniHandle *> &OpenHandles() {
     static std::unordered_set<const RyIniHandle *> handles;
@@ -53,68 +54,121 @@ bool EqualsIgnoreCase(const char *piece, size_t length, const char *text) {
     return true;
 }
 
-bool IsHeader(const std::string &line) { return !line.empty() && line[0] == '['; }
+// One line of the sequence: its bytes (followed by a NUL) and its length.
+struct Line {
+    const char *data;
+    size_t size;
+    bool empty() const { return size == 0; }
+    // For a key line, where its "=" is; npos for every other line.
+    size_t KeyEnd() const {
+        if (IsHeader()) return std::string::npos;
+        return Find('=');
+    }
+    size_t Find(char c) const {
+        const void *at = std::memchr(data, c, size);
+        return at ? static_cast<size_t>(static_cast<const char *>(at) - data) : std::string::npos;
+    }
+    bool IsHeader() const { return size != 0 && data[0] == '['; }
+};
 
-bool IsHeaderOf(const std::string &line, const char *section) {
-    return line.size() >= 2 && line.front() == '[' && line.back() == ']' &&
-           EqualsIgnoreCase(line.data() + 1, line.size() - 2, section);
+Line Get(const RyIniHandle *ini, size_t index) {
+    const uint32_t entry = ini->order[index];
+    const size_t base = ini->text.size();
+    if (entry >= base) {
+        const std::string &line = ini->edited[entry - base];
+        return {line.c_str(), line.size()};
+    }
+    const char *data = ini->text.data() + entry;
+    if (!ini->nulLines.empty()) {
+        auto found = std::lower_bound(ini->nulLines.begin(), ini->nulLines.end(),
+                                      std::make_pair(entry, uint32_t{0}));
+        if (found != ini->nulLines.end() && found->first == entry) return {data, found->second};
+    }
+    return {data, std::strlen(data)};
 }
 
-// For a key line, where its "=" is; npos for every other line.
-size_t KeyEnd(const std::string &line) {
-    if (IsHeader(line)) return std::string::npos;
-    return line.find('=');
+// A comment or empty line of a handle opened for reading: out of sight of
+// every lookup, read and write.  Only loaded lines are ever hidden.
+bool Hidden(const RyIniHandle *ini, size_t index) {
+    if (!(ini->flags & kIniReadMode) || ini->order[index] >= ini->text.size()) return false;
+    const Line line = Get(ini, index);
+    return line.empty() || (line.data[0] == ';' && line.Find('=') == std::string::npos);
 }
 
-bool KeyIs(const std::string &line, const char *key) {
-    size_t eq = KeyEnd(line);
-    return eq != std::string::npos && EqualsIgnoreCase(line.data(), eq, key);
+// The first visible line at or after `index`, or order.size().
+size_t Visible(const RyIniHandle *ini, size_t index) {
+    while (index < ini->order.size() && Hidden(ini, index)) ++index;
+    return index;
 }
 
-// The first header of the section after the first node, or end.
-LineIt FindSection(RyIniHandle *ini, const char *section) {
-    auto it = ini->lines.begin();
-    for (++it; it != ini->lines.end(); ++it)
-        if (IsHeaderOf(*it, section)) return it;
-    return ini->lines.end();
+size_t LastVisible(const RyIniHandle *ini) {
+    size_t index = ini->order.size() - 1;  // the first entry is always visible
+    while (index > 0 && Hidden(ini, index)) --index;
+    return index;
 }
 
-void NoteLength(RyIniHandle *ini, const std::string &line) {
-    uint64_t length = static_cast<uint64_t>(line.size()) + 1;
+bool IsHeaderOf(const Line &line, const char *section) {
+    return line.size >= 2 && line.data[0] == '[' && line.data[line.size - 1] == ']' &&
+           EqualsIgnoreCase(line.data + 1, line.size - 2, section);
+}
+
+bool KeyIs(const Line &line, const char *key) {
+    size_t eq = line.KeyEnd();
+    return eq != std::string::npos && EqualsIgnoreCase(line.data, eq, key);
+}
+
+// The first header of the section after the first entry, or order.size().
+size_t FindSection(const RyIniHandle *ini, const char *section) {
+    for (size_t i = 1; i < ini->order.size(); ++i)
+        if (IsHeaderOf(Get(ini, i), section)) return i;
+    return ini->order.size();
+}
+
+void NoteLength(RyIniHandle *ini, size_t size) {
+    uint64_t length = static_cast<uint64_t>(size) + 1;
     if (length > UINT32_MAX) length = UINT32_MAX;
     if (length > ini->longestLine) ini->longestLine = static_cast<uint32_t>(length);
 }
 
-// Moves the hidden lines after `from` to the end of those after `to`.
-void MoveHidden(RyIniHandle *ini, const std::string &from, const std::string &to) {
-    auto found = ini->hiddenAfter.find(&from);
-    if (found == ini->hiddenAfter.end()) return;
-    std::vector<std::string> moving = std::move(found->second);
-    ini->hiddenAfter.erase(found);
-    std::vector<std::string> &target = ini->hiddenAfter[&to];
-    if (target.empty()) {
-        target = std::move(moving);
+// The entry of a new line kept apart.
+uint32_t Keep(RyIniHandle *ini, std::string text) {
+    const size_t entry = ini->text.size() + ini->edited.size();
+    if (entry > UINT32_MAX) throw std::bad_alloc();  // no entry left to name it
+    NoteLength(ini, text.size());
+    ini->edited.push_back(std::move(text));
+    return static_cast<uint32_t>(entry);
+}
+
+// Inserts a new line directly after the visible line at `after`, ahead of
+// that line's hidden lines, which then follow the new line; its index.
+size_t InsertAfter(RyIniHandle *ini, size_t after, std::string text) {
+    const uint32_t entry = Keep(ini, std::move(text));
+    std::vector<uint32_t> &order = ini->order;
+    // Grown by an eighth at a time: the sequence of a large file is most of
+    // its handle's memory.
+    if (order.size() == order.capacity()) order.reserve(order.size() + order.size() / 8 + 64);
+    const size_t at = after + 1;
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), entry);
+    if (ini->cursor >= at) ++ini->cursor;
+    return at;
+}
+
+void Replace(RyIniHandle *ini, size_t index, std::string text) {
+    const uint32_t entry = ini->order[index];
+    const size_t base = ini->text.size();
+    if (entry >= base) {
+        NoteLength(ini, text.size());
+        ini->edited[entry - base] = std::move(text);
     } else {
-        target.insert(target.end(), std::make_move_iterator(moving.begin()),
-                      std::make_move_iterator(moving.end()));
+        ini->order[index] = Keep(ini, std::move(text));
     }
 }
 
-// Inserts a new line directly after the line before `before`, ahead of that
-// line's hidden lines, which then follow the new line.
-LineIt Insert(RyIniHandle *ini, LineIt before, std::string text) {
-    NoteLength(ini, text);
-    const LineIt previous = std::prev(before);  // the first node is never removed
-    const LineIt added = ini->lines.insert(before, std::move(text));
-    MoveHidden(ini, *previous, *added);
-    return added;
-}
-
-void Erase(RyIniHandle *ini, LineIt it) {
+void Erase(RyIniHandle *ini, size_t index) {
     // A cursor never points at a removed line: it moves on to the next one.
-    if (ini->cursor == it) ++ini->cursor;
-    MoveHidden(ini, *it, *std::prev(it));
-    ini->lines.erase(it);
+    // The removed line's hidden lines now follow the line before it.
+    ini->order.erase(ini->order.begin() + static_cast<std::ptrdiff_t>(index));
+    if (ini->cursor > index) --ini->cursor;
 }
 
 bool HasLineBreak(const char *text) { return std::strpbrk(text, "\r\n") != nullptr; }
@@ -135,23 +189,83 @@ void Release(RyIniHandle *ini) {
     delete ini;
 }
 
-// Adds one loaded line, shaped as loading shapes it.
-void AddLoadedLine(RyIniHandle *ini, std::string line, int32_t mode) {
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!IsHeader(line)) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos) {
-            size_t keyEnd = eq;
-            while (keyEnd > 0 && line[keyEnd - 1] == ' ') --keyEnd;
-            if (keyEnd != eq) line.erase(keyEnd, eq - keyEnd);
-        } else if (mode == RY_INI_READ && (line.empty() || line[0] == ';')) {
-            ini->hiddenAfter[&ini->lines.back()].push_back(std::move(line));
-            return;
+// Reads the whole file (through the text mode's CR LF rule) into the
+// handle's buffer, with one byte to spare; its length, or false on a read
+// error or a file too large to index.
+bool ReadText(os::File &file, std::vector<char> *text, size_t *length) {
+    const int64_t size = file.Size();
+    if (size > static_cast<int64_t>(kMaxText)) return false;
+    text->resize(size > 0 ? static_cast<size_t>(size) + 1 : 1);
+    size_t n = 0;
+    for (;;) {
+        if (n + 1 == text->size()) {
+            // Full: the file may have grown since its size was taken.
+            char probe[4096];
+            const size_t got = file.Read(probe, sizeof probe);
+            if (got == 0) break;
+            if (n + got >= kMaxText) return false;
+            text->resize(n + got + 1 + n / 2);
+            std::memcpy(text->data() + n, probe, got);
+            n += got;
+            continue;
         }
+        const size_t got = file.Read(text->data() + n, text->size() - 1 - n);
+        if (got == 0) break;
+        n += got;
     }
-    NoteLength(ini, line);
-    ini->lines.push_back(std::move(line));
+    *length = n;
+    return !file.Error();
+}
+
+// Shapes the loaded text in place into the handle's lines.  Loading trims
+// the line feed and trailing spaces of every line and the spaces between a
+// key and its "="; each line is then followed by a NUL in the buffer.  No
+// line grows, so the lines are written over the text they came from.
+void ShapeLines(RyIniHandle *ini, size_t length) {
+    char *buffer = ini->text.data();
+    size_t lines = 1;
+    for (const char *p = buffer, *end = buffer + length;
+         (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
+        ++lines;
+    ini->order.reserve(lines + 1 + 64);
+    ini->order.push_back(0);  // the first entry, set once the buffer's size is known
+    size_t r = 0, w = 0;
+    while (r < length) {
+        const char *lf = static_cast<const char *>(std::memchr(buffer + r, '\n', length - r));
+        const size_t end = lf ? static_cast<size_t>(lf - buffer) : length;
+        size_t contentEnd = end;
+        while (contentEnd > r && buffer[contentEnd - 1] == ' ') --contentEnd;
+        const size_t start = w;
+        auto copy = [&](size_t from, size_t to) {
+            if (to > from) std::memmove(buffer + w, buffer + from, to - from);
+            w += to - from;
+        };
+        const void *eq = contentEnd > r && buffer[r] != '['
+                             ? std::memchr(buffer + r, '=', contentEnd - r)
+                             : nullptr;
+        if (eq) {
+            const size_t at = static_cast<size_t>(static_cast<const char *>(eq) - buffer);
+            size_t keyEnd = at;
+            while (keyEnd > r && buffer[keyEnd - 1] == ' ') --keyEnd;
+            copy(r, keyEnd);
+            copy(at, contentEnd);
+        } else {
+            copy(r, contentEnd);
+        }
+        const size_t size = w - start;
+        if (std::memchr(buffer + start, 0, size))
+            ini->nulLines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(size));
+        buffer[w++] = 0;
+        // Hidden lines (see Hidden) never count towards the longest line.
+        const bool hidden = (ini->flags & kIniReadMode) && !eq && (size == 0 || buffer[start] == ';');
+        if (!hidden) NoteLength(ini, size);
+        ini->order.push_back(static_cast<uint32_t>(start));
+        r = end + 1;
+    }
+    ini->text.resize(w);  // keeps the block: no copy
+    // The first entry, an empty line of its own.
+    ini->order[0] = static_cast<uint32_t>(ini->text.size());
+    ini->edited.emplace_back();
 }
 
 // Releases a handle that was never handed out.
@@ -166,20 +280,29 @@ bool IniIsOpen(const RyIniHandle *ini) {
     return ini && OpenHandles().count(ini) != 0;
 }
 
-RyResult IniLookup(const RyIniHandle *constIni, const char *section, const char *key,
+std::vector<std::string> IniVisibleLines(const RyIniHandle *ini) {
+    std::vector<std::string> lines;
+    if (!IniIsOpen(ini)) return lines;
+    for (size_t i = Visible(ini, 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
+        const Line line = Get(ini, i);
+        lines.emplace_back(line.data, line.size);
+    }
+    return lines;
+}
+
+RyResult IniLookup(const RyIniHandle *ini, const char *section, const char *key,
                    std::string *value) {
     value->clear();
-    if (!IniIsOpen(constIni) || !section || !key) return RY_E_ARGUMENT;
-    auto *ini = const_cast<RyIniHandle *>(constIni);
-    LineIt header = FindSection(ini, section);
-    if (header == ini->lines.end()) return RY_E_SECTION_NOT_FOUND;
-    for (LineIt it = std::next(header); it != ini->lines.end(); ++it) {
-        if (KeyIs(*it, key)) {
-            const char *text = it->c_str() + it->find('=') + 1;
-            value->assign(text);  // a value ends at a NUL byte, as a C text does
+    if (!IniIsOpen(ini) || !section || !key) return RY_E_ARGUMENT;
+    const size_t header = FindSection(ini, section);
+    if (header == ini->order.size()) return RY_E_SECTION_NOT_FOUND;
+    for (size_t i = Visible(ini, header + 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
+        const Line line = Get(ini, i);
+        if (KeyIs(line, key)) {
+            value->assign(line.data + line.Find('=') + 1);  // a value ends at a NUL byte, as a C text does
             return RY_OK;
         }
-        if (IsHeader(*it)) break;
+        if (line.IsHeader()) break;
     }
     return RY_E_KEY_NOT_FOUND;
 }
@@ -241,22 +364,21 @@ RyIniHandle *IniOpen(const char *path, int32_t mode) {
     // Registered first, so that the handle releases itself on every failure.
     OwnedHandle ini(new RyIniHandle);
     OpenHandles().insert(ini.get());
-    ini->cursor = ini->lines.end();
     ini->path = path;
     ini->hostPath = file.path();
     if (mode == RY_INI_READ) ini->flags = kIniReadMode;
-    ini->lines.emplace_back();
-    std::string line;
-    while (file.ReadLine(&line)) AddLoadedLine(ini.get(), std::move(line), mode);
     // A load that stopped at a read error gives no handle: closing a partial
-    // list after a change would cut the file short.
-    if (file.Error()) return nullptr;
+    // text after a change would cut the file short.
+    size_t length = 0;
+    if (!ReadText(file, &ini->text, &length)) return nullptr;
+    ShapeLines(ini.get(), length);
+    ini->cursor = ini->order.size();
     return ini.release();
 }
 
 RyIniHandle *IniOpenForReading(const char *path) {
     OwnedHandle ini(IniOpen(path, RY_INI_READ));
-    if (!ini || ini->lines.size() < 2) return nullptr;
+    if (!ini || Visible(ini.get(), 1) == ini->order.size()) return nullptr;
     return ini.release();
 }
 
@@ -266,19 +388,13 @@ bool IniClose(RyIniHandle *handle) {
     OwnedHandle ini(handle);
     if (!(ini->flags & kIniChanged)) return true;
     // The new contents go to a file beside the old one, which replaces it
-    // only once written whole.
+    // only once written whole; hidden lines are written where they stand.
     os::AtomicFile out;
     if (out.Begin(ini->hostPath, "w") != 0) return false;
     os::File &file = out.file();
-    auto writeLine = [&file](const std::string &line) {
-        return file.Write(line.data(), line.size()) == line.size() && file.Write("\n", 1) == 1;
-    };
-    for (auto it = ini->lines.begin(); it != ini->lines.end(); ++it) {
-        if (it != ini->lines.begin() && !writeLine(*it)) return false;
-        auto hidden = ini->hiddenAfter.find(&*it);
-        if (hidden == ini->hiddenAfter.end()) continue;
-        for (const std::string &line : hidden->second)
-            if (!writeLine(line)) return false;
+    for (size_t i = 1; i < ini->order.size(); ++i) {
+        const Line line = Get(ini.get(), i);
+        if (file.Write(line.data, line.size) != line.size || file.Write("\n", 1) != 1) return false;
     }
     return out.Commit() == 0;
 }
@@ -286,28 +402,29 @@ bool IniClose(RyIniHandle *handle) {
 const char *IniRead(RyIniHandle *ini, const char *section, const char *key) {
     ini = Live(ini);
     if (!ini) return kEmptyText;
-    LineIt it;
+    size_t i;
     if (section) {
-        LineIt header = FindSection(ini, section);
-        if (header == ini->lines.end()) return kEmptyText;
-        it = std::next(header);
+        const size_t header = FindSection(ini, section);
+        if (header == ini->order.size()) return kEmptyText;
+        i = header + 1;
     } else {
-        if (ini->cursor == ini->lines.end()) return kEmptyText;
-        it = ini->cursor;
+        if (ini->cursor >= ini->order.size()) return kEmptyText;
+        i = ini->cursor;
     }
-    for (; it != ini->lines.end(); ++it) {
+    for (i = Visible(ini, i); i < ini->order.size(); i = Visible(ini, i + 1)) {
+        const Line line = Get(ini, i);
         if (key) {
-            if (KeyIs(*it, key)) {
-                ini->cursor = std::next(it);
-                return it->c_str() + it->find('=') + 1;
+            if (KeyIs(line, key)) {
+                ini->cursor = i + 1;
+                return line.data + line.Find('=') + 1;
             }
-        } else if (!IsHeader(*it)) {
-            ini->cursor = std::next(it);
-            return it->c_str();
+        } else if (!line.IsHeader()) {
+            ini->cursor = i + 1;
+            return line.data;
         }
-        if (IsHeader(*it)) break;
+        if (line.IsHeader()) break;
     }
-    ini->cursor = ini->lines.end();
+    ini->cursor = ini->order.size();
     return kEmptyText;
 }
 
@@ -340,29 +457,30 @@ bool IniWrite(RyIniHandle *ini, const char *section, const char *key, const char
     if (!ini || !section || !key || !value || !SafeTexts(section, key, value)) return false;
     ini->flags |= kIniChanged;
     std::string newLine = std::string(key) + "=" + value;
-    LineIt header = FindSection(ini, section);
-    if (header == ini->lines.end()) {
-        if (!ini->lines.back().empty()) Insert(ini, ini->lines.end(), std::string());
-        Insert(ini, ini->lines.end(), "[" + std::string(section) + "]");
-        Insert(ini, ini->lines.end(), std::move(newLine));
+    const size_t header = FindSection(ini, section);
+    if (header == ini->order.size()) {
+        size_t at = LastVisible(ini);
+        if (!Get(ini, at).empty()) at = InsertAfter(ini, at, std::string());
+        at = InsertAfter(ini, at, "[" + std::string(section) + "]");
+        InsertAfter(ini, at, std::move(newLine));
         return true;
     }
     // The section's block runs to its first empty line or the next header.
-    LineIt last = header;
-    for (LineIt it = std::next(header); it != ini->lines.end(); ++it) {
-        if (it->empty() || IsHeader(*it)) break;
-        if (KeyIs(*it, key)) {
+    size_t last = header;
+    for (size_t i = Visible(ini, header + 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
+        const Line line = Get(ini, i);
+        if (line.empty() || line.IsHeader()) break;
+        if (KeyIs(line, key)) {
             if (mode == IniWriteMode::kReplace) {
-                *it = std::move(newLine);
-                NoteLength(ini, *it);
+                Replace(ini, i, std::move(newLine));
                 return true;
             }
-            size_t eq = it->find('=');
-            if (EqualsIgnoreCase(it->data() + eq + 1, it->size() - eq - 1, value)) return true;
+            size_t eq = line.Find('=');
+            if (EqualsIgnoreCase(line.data + eq + 1, line.size - eq - 1, value)) return true;
         }
-        last = it;
+        last = i;
     }
-    Insert(ini, std::next(last), std::move(newLine));
+    InsertAfter(ini, last, std::move(newLine));
     return true;
 }
 
@@ -370,22 +488,25 @@ bool IniDelete(RyIniHandle *ini, const char *section, const char *key, const cha
     ini = Live(ini);
     if (!ini || !section || !SafeTexts(section, key, value)) return false;
     ini->flags |= kIniChanged;
-    LineIt header = FindSection(ini, section);
-    if (header == ini->lines.end()) return true;
+    const size_t header = FindSection(ini, section);
+    if (header == ini->order.size()) return true;
     if (!key) {
         // Only the header goes; its lines then follow the section before it.
         Erase(ini, header);
         return true;
     }
-    for (LineIt it = std::next(header); it != ini->lines.end() && !IsHeader(*it); ++it) {
-        size_t eq = it->find('=');
-        if (eq == std::string::npos || !EqualsIgnoreCase(it->data(), eq, key)) continue;
+    for (size_t i = Visible(ini, header + 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
+        const Line line = Get(ini, i);
+        if (line.IsHeader()) break;
+        size_t eq = line.Find('=');
+        if (eq == std::string::npos || !EqualsIgnoreCase(line.data, eq, key)) continue;
         if (value) {
-            size_t next = it->find('=', eq + 1);
-            if (next == std::string::npos) next = it->size();
-            if (!EqualsIgnoreCase(it->data() + eq + 1, next - eq - 1, value)) continue;
+            const Line rest{line.data + eq + 1, line.size - eq - 1};
+            size_t next = rest.Find('=');
+            if (next == std::string::npos) next = rest.size;
+            if (!EqualsIgnoreCase(rest.data, next, value)) continue;
         }
-        Erase(ini, it);
+        Erase(ini, i);
         break;
     }
     return true;

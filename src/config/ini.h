@@ -1,28 +1,35 @@
 // The INI engine's handle and the helpers that the operator-panel and QSF
 // readers (and any other subsystem) use to look values up.
 //
-// An open INI file is a list of lines held in memory.  The first node is an
-// empty line that belongs to no section; the file's lines follow it in file
-// order, without their line ends.  Lines are kept whole however long they
-// are: nothing is split or cut.  RyIniClose rewrites the file (CR LF line
-// ends, through an atomic rewrite) only when a write or delete call touched
-// the handle.
+// An open INI file is a sequence of lines held in memory.  The first entry is
+// an empty line that belongs to no section; the file's lines follow it in
+// file order, without their line ends.  Lines are kept whole however long
+// they are: nothing is split or cut.  RyIniClose rewrites the file (CR LF
+// line ends, through an atomic rewrite) only when a write or delete call
+// touched the handle.
 //
-// A handle opened for reading keeps its comment and empty lines out of the
-// list, so no lookup, read or write ever sees them, but holds them as the
-// hidden lines after the list line they followed in the file, and the
-// rewrite puts them back there.  A line inserted after a list line goes
-// before that line's hidden lines (they then follow the new line); the
-// hidden lines of a removed line follow the line before it.
+// Memory stays proportional to the file: the loaded lines live in one
+// buffer (each shaped as loading shapes it and followed by a NUL), and the
+// sequence holds one 32-bit entry per line, the line's offset in that
+// buffer; lines added or changed later are kept apart, and their entries
+// count on from the buffer's size.
+//
+// A handle opened for reading keeps its comment and empty lines out of
+// sight, so no lookup, read or write ever sees them, but holds them in place
+// in the sequence as hidden lines, and the rewrite writes them where they
+// stand.  A line inserted after a visible line goes before that line's
+// hidden lines (they then follow the new line); the hidden lines of a
+// removed line follow the line before it.
 //
 // Handles are tracked while they are open, so a handle that was never opened
 // or was already closed is refused like an absent one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "RyApi.h"
@@ -34,11 +41,17 @@ struct RyIniHandle {
     // Length plus one of the longest line added (loaded, inserted or
     // replaced); a buffer of this size holds any value of the list.
     uint32_t longestLine = 0;
-    std::list<std::string> lines;
-    std::list<std::string>::iterator cursor;  // lines.end(): none
-    // Read mode: the comment and empty lines after a line of the list (the
-    // first node's: those before any other line), in file order.
-    std::unordered_map<const std::string *, std::vector<std::string>> hiddenAfter;
+    // The loaded lines, each followed by a NUL.
+    std::vector<char> text;
+    // The loaded lines that hold NUL bytes of their own: offset and length,
+    // by offset.
+    std::vector<std::pair<uint32_t, uint32_t>> nulLines;
+    // Lines added or changed since the load (a deque: their texts never move).
+    std::deque<std::string> edited;
+    // The lines in file order: an offset in `text`, or text.size() plus an
+    // index in `edited`.
+    std::vector<uint32_t> order;
+    size_t cursor = 0;     // an index in `order`; order.size(): none
     uint16_t style = 0;    // operator-panel file style (RyOpcRegisterCfg)
 };
 
@@ -99,6 +112,9 @@ RyResult IniLookup(const RyIniHandle *ini, const char *section, const char *key,
 // handle is missing.
 std::string IniGetString(const RyIniHandle *ini, const char *section, const char *key,
                          const std::string &fallback = std::string());
+
+// The visible lines after the first entry, in order (for tests).
+std::vector<std::string> IniVisibleLines(const RyIniHandle *ini);
 
 // Called by RyIniClose before a handle is released, so that the operator-panel
 // registration table never keeps a released handle.

@@ -18,10 +18,8 @@ using rytest::ReadFile;
 using rytest::TempDir;
 using rytest::WriteFile;
 
-// The lines of a handle after its first node.
-std::vector<std::string> Lines(const RyIniHandle *ini) {
-    return std::vector<std::string>(std::next(ini->lines.begin()), ini->lines.end());
-}
+// The visible lines of a handle after its first entry.
+std::vector<std::string> Lines(const RyIniHandle *ini) { return ry::IniVisibleLines(ini); }
 
 const char kMainFile[] = "[Main]\r\nName  = A B  \r\n; note\r\n\r\nSize=3\r\n";
 
@@ -165,6 +163,8 @@ TEST(IniLoad, ReadModeRewriteKeepsHiddenLines) {
         {"removed lines in a row", "[A]\nx=1\n;x\ny=2\n;y\nz=3\n",
          {{"d", "A", "y", nullptr}, {"d", "A", "x", nullptr}, {"w", "A", "n", "4"}},
          "[A]\r\n;x\r\n;y\r\nz=3\r\nn=4\r\n"},
+        {"hidden line holding a NUL byte", std::string("[A]\n;a\0b\nk=1\n", 13), {{"w", "A", "k", "2"}},
+         std::string("[A]\r\n;a\0b\r\nk=2\r\n", 16)},
     };
     for (const Case &c : cases) {
         TempDir dir;
