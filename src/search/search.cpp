@@ -25,6 +25,7 @@
 #include "search/glue.h"
 #include "search/walk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -220,7 +221,9 @@ public:
 private:
     enum class Outcome { Accepted, Skipped, OutOfMemory };
 
-    uint32_t Percent() const { return static_cast<uint32_t>(counter_ * 100 / total_); }
+    // Files seen of all files counted; held at 100 should the tree have
+    // grown since it was counted.
+    uint32_t Percent() const { return static_cast<uint32_t>(std::min<uint64_t>(counter_ * 100 / total_, 100)); }
 
     // The font check of one candidate, with or without its glue entry.
     Outcome Check(const std::string &path, const GlueEntry *glue) {

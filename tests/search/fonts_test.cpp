@@ -260,6 +260,29 @@ TEST(FontSearch, ProgressRisesToOneHundred) {
     EXPECT_EQ(plain.Paths(), list.Paths());
 }
 
+// Files added while the search runs: the percentage stays at most 100.
+std::string g_growDirectory;
+uint32_t g_highest = 0;
+int32_t GrowTree(RyFontInfo *, uint32_t percent) {
+    if (!g_growDirectory.empty()) {
+        for (int i = 0; i < 4; ++i)
+            rytest::WriteFile(g_growDirectory + "/late" + std::to_string(i) + ".txt", "late");
+        g_growDirectory.clear();
+    }
+    g_highest = std::max(g_highest, percent);
+    return 0;
+}
+
+TEST(FontSearch, ProgressOfAGrowingTreeStopsAtOneHundred) {
+    FontTree tree;
+    g_growDirectory = tree.Path("sub");
+    g_highest = 0;
+    uint16_t count = 0;
+    List list(RyFonFind2(tree.root.c_str(), &count, 26, 5, 0, 1, GrowTree));
+    EXPECT_EQ(count, kAcceptedRecursive.size());
+    EXPECT_EQ(g_highest, 100u);
+}
+
 TEST(FontSearch, RefusedArgumentsLeaveTheCount) {
     FontTree tree;
     const std::string tooLong(261, 'd');
