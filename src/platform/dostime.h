@@ -11,4 +11,10 @@ namespace ry::os {
 // the host can represent.
 bool DosTimeToHost(uint16_t dosDate, uint16_t dosTime, time_t *out);
 
+#ifdef _WIN32
+// The DOS date and time (local) as a Windows file time (UTC, 100 ns ticks
+// since 1601), as DosDateTimeToFileTime and LocalFileTimeToFileTime give it.
+bool DosTimeToFileTime(uint16_t dosDate, uint16_t dosTime, uint64_t *ticks);
+#endif
+
 }  // namespace ry::os

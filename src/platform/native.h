@@ -7,6 +7,31 @@
 
 namespace ry::os {
 
+#ifdef _WIN32
+// On Windows the native value is a HANDLE (INVALID_HANDLE_VALUE when none).
+struct NativeAccess {
+    static void *Of(const Handle &handle) { return reinterpret_cast<void *>(handle.native_); }
+    static Handle Adopt(void *native) {
+        Handle handle;
+        handle.native_ = reinterpret_cast<intptr_t>(native);
+        handle.owned_ = handle.native_ != Handle::kNone && native != nullptr;
+        if (!native) handle.native_ = Handle::kNone;
+        return handle;
+    }
+    static Handle Borrow(const Handle &owner) {
+        Handle handle;
+        handle.native_ = owner.native_;
+        handle.owned_ = false;
+        return handle;
+    }
+    static void *Release(Handle &handle) {
+        void *native = Of(handle);
+        handle.native_ = Handle::kNone;
+        handle.owned_ = false;
+        return native;
+    }
+};
+#else
 struct NativeAccess {
     // The host descriptor of the handle, or -1.
     static int Of(const Handle &handle) { return static_cast<int>(handle.native_); }
@@ -33,5 +58,6 @@ struct NativeAccess {
         return descriptor;
     }
 };
+#endif
 
 }  // namespace ry::os

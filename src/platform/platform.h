@@ -52,7 +52,11 @@ namespace ry::os {
 
 // The host's separator, used where the library itself joins a directory and a
 // name.
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
 constexpr char kSeparator = '/';
+#endif
 
 // The text with every "\\" turned into "/" (no resolution).
 std::string HostPath(const std::string &path);

@@ -2,6 +2,8 @@
 // mapping of names to output paths.
 #include "zip/names.h"
 
+#include "platform/hostname.h"
+
 namespace ry::zip {
 
 namespace {
@@ -222,7 +224,7 @@ NameResult MapName(const std::string &stored, size_t limit, MappedName *out) {
     for (size_t i = start; i <= stored.size(); ++i) {
         const char c = i < stored.size() ? stored[i] : '/';
         if (c == '/' || c == '\\') {
-            if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+            if (!part.empty() && part != "." && part != "..") parts.push_back(os::HostComponentName(part));
             part.clear();
         } else {
             part.push_back(c == ':' ? '_' : c);

@@ -56,7 +56,9 @@ enum class NameResult { kOk, kNothing, kRefused };
 // in a separator is a directory entry.  kNothing: a directory entry that
 // names the extraction directory itself.  kRefused: a file whose name
 // becomes empty, a name holding a NUL byte, or a path longer than `limit`
-// characters (UTF-8 sequences count one each).
+// characters (UTF-8 sequences count one each).  Each component is made a
+// name the host can create (platform/hostname.h: on Windows, device names
+// such as CON or LPT1.TXT get a "_" in front).
 NameResult MapName(const std::string &stored, size_t limit, MappedName *out);
 
 }  // namespace ry::zip

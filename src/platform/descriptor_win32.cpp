@@ -1,0 +1,109 @@
+// Handles on Windows: file HANDLEs (the _lopen/_lread family's handles).
+#include "platform/descriptor.h"
+
+#include <windows.h>
+
+#include "platform/native.h"
+#include "platform/platform.h"
+
+namespace ry::os {
+
+namespace {
+HANDLE AsHandle(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+}  // namespace
+
+Handle::~Handle() {
+    if (owned_ && native_ != kNone) CloseHandle(AsHandle(native_));
+}
+
+Handle::Handle(Handle &&other) noexcept : native_(other.native_), owned_(other.owned_), error_(other.error_) {
+    other.native_ = kNone;
+    other.owned_ = false;
+}
+
+Handle &Handle::operator=(Handle &&other) noexcept {
+    if (this != &other) {
+        if (owned_ && native_ != kNone) CloseHandle(AsHandle(native_));
+        native_ = other.native_;
+        owned_ = other.owned_;
+        error_ = other.error_;
+        other.native_ = kNone;
+        other.owned_ = false;
+    }
+    return *this;
+}
+
+bool Handle::OpenForReading(const std::string &path) {
+    Close();
+    error_ = RY_OK;
+    auto fail = [this] {
+        error_ = RY_E_OPEN;
+        return false;
+    };
+    if (path.empty()) return fail();
+    HANDLE h = CreateFileA(HostPath(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return fail();
+    // Only a file on a disk is kept (not a device, a pipe or a directory).
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        return fail();
+    }
+    native_ = reinterpret_cast<intptr_t>(h);
+    owned_ = true;
+    return true;
+}
+
+Handle Handle::Borrow(uint32_t native) {
+    Handle handle;
+    // The 32-bit value of a _lopen handle is the HANDLE itself (handles
+    // always fit in 32 bits, also in 64-bit processes).
+    handle.native_ = native == 0 || native == 0xFFFFFFFFu ? kNone : static_cast<intptr_t>(native);
+    handle.owned_ = false;
+    return handle;
+}
+
+size_t Handle::Read(void *buffer, size_t count) {
+    auto *out = static_cast<uint8_t *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        DWORD n = 0;
+        const size_t left = count - done;
+        const DWORD want = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+        if (native_ == kNone || !ReadFile(AsHandle(native_), out + done, want, &n, nullptr)) {
+            error_ = RY_E_READ;
+            return done;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    if (done < count) error_ = RY_E_TRUNCATED;
+    return done;
+}
+
+int64_t Handle::Seek(int64_t offset, int origin) {
+    const DWORD method = origin == SEEK_CUR ? FILE_CURRENT : origin == SEEK_END ? FILE_END : FILE_BEGIN;
+    LARGE_INTEGER distance, position;
+    distance.QuadPart = offset;
+    if (native_ == kNone || GetFileType(AsHandle(native_)) != FILE_TYPE_DISK ||
+        !SetFilePointerEx(AsHandle(native_), distance, &position, method)) {
+        error_ = RY_E_SEEK;
+        return -1;
+    }
+    return static_cast<int64_t>(position.QuadPart);
+}
+
+bool Handle::Close() {
+    if (native_ == kNone) return true;
+    bool ok = true;
+    if (owned_) ok = CloseHandle(AsHandle(native_)) != 0;
+    native_ = kNone;
+    owned_ = false;
+    if (!ok) error_ = RY_E_CLOSE;
+    return ok;
+}
+
+}  // namespace ry::os

@@ -1,0 +1,256 @@
+// Safe extraction services on Windows: mapped archives, directory handles
+// that never follow reparse points (links, junctions), exclusive output files
+// moved into place.
+//
+// Windows has no calls relative to a directory handle: a DirHandle holds the
+// directory open (so that it cannot be renamed or removed meanwhile) and
+// names below it are built from the path the host gives for that handle.
+#include "platform/extract.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/dostime.h"
+#include "platform/native.h"
+#include "platform/platform.h"
+
+namespace ry::os {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Fold(const std::string &name) {
+    std::string folded = name;
+    for (char &c : folded) c = Lower(c);
+    return folded;
+}
+
+HANDLE OpenDirectory(const std::string &path) {
+    return CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// The path of an open directory ("" when the host cannot tell).
+std::string PathOf(const Handle &directory) {
+    char buffer[4096];
+    DWORD n = GetFinalPathNameByHandleA(NativeAccess::Of(directory), buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= sizeof buffer) return std::string();
+    return std::string(buffer, n);
+}
+
+std::string Join(const std::string &dir, const std::string &name) {
+    if (dir.empty() || dir.back() == '\\') return dir + name;
+    return dir + "\\" + name;
+}
+
+// A temporary name in a directory, unique within the process run.
+std::string TempName() {
+    static unsigned counter = 0;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "~ryx%lx.%u", static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
+    return buffer;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// MappedFile
+// ---------------------------------------------------------------------------
+
+MappedFile::~MappedFile() {
+    if (map_) UnmapViewOfFile(map_);
+}
+
+bool MappedFile::Open(const std::string &path) {
+    HANDLE file = CreateFileA(HostPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    Handle owner = NativeAccess::Adopt(file);
+    LARGE_INTEGER size;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
+    if (static_cast<uint64_t>(size.QuadPart) > SIZE_MAX) return false;
+    size_ = static_cast<size_t>(size.QuadPart);
+    if (size_ == 0) {
+        static const uint8_t kEmpty = 0;
+        data_ = &kEmpty;
+        return true;
+    }
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) return false;
+    void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);  // the view keeps the mapping
+    if (!view) return false;
+    map_ = view;
+    mapSize_ = size_;
+    data_ = static_cast<const uint8_t *>(view);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// DirectoryIndex
+// ---------------------------------------------------------------------------
+
+DirectoryIndex::Names *DirectoryIndex::NamesOf(const DirHandle &parent) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(NativeAccess::Of(parent.handle_), &info)) return nullptr;
+    const Key key(info.dwVolumeSerialNumber,
+                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+    auto found = parents_.find(key);
+    if (found != parents_.end()) return &found->second;
+    Names names;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA(Join(PathOf(parent.handle_), "*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string candidate = entry.cFileName;
+            std::string &best = names[Fold(candidate)];
+            if (best.empty() || candidate < best) best = candidate;
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    return &parents_.emplace(key, std::move(names)).first->second;
+}
+
+std::string DirectoryIndex::Find(const DirHandle &parent, const std::string &name) {
+    Names *names = NamesOf(parent);
+    if (!names) return std::string();
+    auto found = names->find(Fold(name));
+    return found == names->end() ? std::string() : found->second;
+}
+
+void DirectoryIndex::Add(const DirHandle &parent, const std::string &name) {
+    Names *names = NamesOf(parent);
+    if (!names) return;
+    std::string &best = (*names)[Fold(name)];
+    if (best.empty() || name < best) best = name;
+}
+
+// ---------------------------------------------------------------------------
+// DirHandle
+// ---------------------------------------------------------------------------
+
+DirHandle::~DirHandle() { Close(); }
+
+void DirHandle::Close() { handle_.Close(); }
+
+bool DirHandle::OpenCurrent() {
+    Close();
+    HANDLE h = OpenDirectory(".");
+    if (h != INVALID_HANDLE_VALUE) handle_ = NativeAccess::Adopt(h);
+    return handle_.IsOpen();
+}
+
+ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &name, DirectoryIndex &index) {
+    Close();
+    const std::string base = PathOf(parent.handle_);
+    if (base.empty()) return ExtractStatus::kFailed;
+    // The file system itself finds a directory that exists in another
+    // letter case.
+    const std::string path = Join(base, name);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ExtractStatus::kLink;
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ExtractStatus::kNotUsable;
+            HANDLE h = OpenDirectory(path);
+            if (h == INVALID_HANDLE_VALUE) return ExtractStatus::kFailed;
+            handle_ = NativeAccess::Adopt(h);
+            return ExtractStatus::kOk;
+        }
+        const DWORD why = GetLastError();
+        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return ExtractStatus::kFailed;
+        if (CreateDirectoryA(path.c_str(), nullptr))
+            index.Add(parent, name);
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return ExtractStatus::kFailed;
+    }
+    return ExtractStatus::kFailed;
+}
+
+// ---------------------------------------------------------------------------
+// ExtractFile (name_ and temp_ hold full paths here)
+// ---------------------------------------------------------------------------
+
+ExtractFile::~ExtractFile() { Abandon(); }
+
+void ExtractFile::Abandon() {
+    file_.Close();
+    if (open_) DeleteFileA(temp_.empty() ? name_.c_str() : temp_.c_str());
+    open_ = false;
+}
+
+ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name) {
+    Abandon();
+    const std::string base = PathOf(dir.handle_);
+    if (base.empty()) return ExtractStatus::kFailed;
+    name_ = Join(base, name);
+    temp_.clear();
+    const DWORD attributes = GetFileAttributesA(name_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = GetLastError();
+        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return ExtractStatus::kFailed;
+        // A new name is written in place; it is removed again if the member fails.
+        HANDLE h = CreateFileA(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            file_ = NativeAccess::Adopt(h);
+            open_ = true;
+            return ExtractStatus::kOk;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return ExtractStatus::kFailed;
+        return Create(dir, name);  // it appeared meanwhile: treat it as existing
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ExtractStatus::kLink;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return ExtractStatus::kNotUsable;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = Join(base, TempName());
+        HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            file_ = NativeAccess::Adopt(h);
+            temp_ = temp;
+            open_ = true;
+            return ExtractStatus::kOk;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return ExtractStatus::kFailed;
+    }
+    return ExtractStatus::kFailed;
+}
+
+bool ExtractFile::Write(const void *data, size_t size) {
+    HANDLE h = NativeAccess::Of(file_);
+    if (!file_.IsOpen()) return false;
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const DWORD want = size < (1u << 30) ? static_cast<DWORD>(size) : (1u << 30);
+        DWORD n = 0;
+        if (!WriteFile(h, p, want, &n, nullptr) || n == 0) return false;
+        p += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Windows keeps no permission bits: the mode is not applied (a file is
+// never made read-only, so that a later extraction can replace it).
+bool ExtractFile::Commit(uint32_t /*mode*/, uint16_t dosDate, uint16_t dosTime) {
+    if (!file_.IsOpen()) return false;
+    uint64_t ticks;
+    if (DosTimeToFileTime(dosDate, dosTime, &ticks)) {
+        FILETIME ft;
+        ft.dwLowDateTime = static_cast<DWORD>(ticks);
+        ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        SetFileTime(NativeAccess::Of(file_), nullptr, &ft, &ft);
+    }
+    if (!file_.Close()) return false;
+    if (!temp_.empty() && !MoveFileExA(temp_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
+    open_ = false;
+    return true;
+}
+
+}  // namespace ry::os

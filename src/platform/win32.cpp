@@ -1,0 +1,715 @@
+// The platform layer on Windows: files, paths, enumeration, rewrites, times
+// and module loading through the Win32 ANSI API.  The spooler lives in
+// spooler_win32.cpp.
+//
+// Windows already resolves names without regard to case and takes "\\" and
+// "/" alike, so paths reach the host with "/" turned into "\\" and no
+// resolution of their own.  Streams are always opened in binary: the text
+// mode of File (CR LF on writing, CR LF read as LF) is the layer's own, the
+// same on every host.
+#include "platform/diagnostics.h"
+#include "platform/platform.h"
+
+#include "platform/dostime.h"
+#include "platform/native.h"
+
+#include <windows.h>
+#undef CopyFile  // the layer's own CopyFile, not the macro for CopyFileA
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace ry::os {
+
+namespace {
+
+FaultHook g_faultHook;
+
+bool Injected(FaultPoint point, const std::string &path) {
+    return g_faultHook && g_faultHook(point, path);
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+thread_local uint32_t t_lastError = 0;
+
+uint32_t MapErrno(int error) {
+    switch (error) {
+    case ENOENT: return winerr::kFileNotFound;
+    case ENOTDIR: return winerr::kPathNotFound;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return winerr::kAccessDenied;
+    case ENOSPC: case EFBIG: return winerr::kDiskFull;
+    case ENAMETOOLONG: return winerr::kFilenameTooLong;
+    case EBUSY: return winerr::kSharingViolation;
+    case EINVAL: return winerr::kInvalidParameter;
+    default: return winerr::kGeneric;
+    }
+}
+
+// Keeps the thread's last Win32 error (or, when the runtime failed without
+// one, the mapping of errno) as the layer's last error.
+uint32_t FailWin32() {
+    DWORD error = GetLastError();
+    t_lastError = error ? static_cast<uint32_t>(error) : MapErrno(errno);
+    return t_lastError;
+}
+
+uint32_t FailErrno(int error) {
+    t_lastError = MapErrno(error);
+    return t_lastError;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string JoinHost(const std::string &dir, const std::string &name) {
+    if (dir.empty()) return name;
+    if (IsSeparator(dir.back()) || dir.back() == ':') return dir + name;
+    return dir + "\\" + name;
+}
+
+// Splits a host path into its directory ("" for none; "C:\\" or "\\" for a
+// root) and its last component.
+void SplitHost(const std::string &hostPath, std::string *dir, std::string *name) {
+    size_t cut = hostPath.find_last_of("\\/:");
+    if (cut == std::string::npos) {
+        dir->clear();
+        *name = hostPath;
+        return;
+    }
+    *name = hostPath.substr(cut + 1);
+    if (hostPath[cut] == ':' || cut == 0 || (cut == 2 && hostPath[1] == ':'))
+        *dir = hostPath.substr(0, cut + 1);  // "C:", "\\", "C:\\" keep their end
+    else
+        *dir = hostPath.substr(0, cut);
+}
+
+bool Attributes(const std::string &host, WIN32_FILE_ATTRIBUTE_DATA *data) {
+    return !host.empty() && GetFileAttributesExA(host.c_str(), GetFileExInfoStandard, data) != 0;
+}
+
+int64_t UnixTime(const FILETIME &ft) {
+    const uint64_t ticks = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000ull) - 11644473600ll;
+}
+
+void FillStatus(const WIN32_FILE_ATTRIBUTE_DATA &data, FileStatus *status) {
+    const DWORD a = data.dwFileAttributes;
+    status->isLink = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    status->isDirectory = (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status->isRegular = !status->isDirectory && !(a & FILE_ATTRIBUTE_DEVICE);
+    status->size = status->isDirectory ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    status->mode = (a & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (status->isDirectory) status->mode |= 0111;
+    status->mtime = UnixTime(data.ftLastWriteTime);
+}
+
+// Opens a path for its identity only (no access to the contents).
+HANDLE OpenForQuery(const std::string &host) {
+    return CreateFileA(host.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+void SetFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
+
+uint32_t LastError() { return t_lastError; }
+
+// ---------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------
+
+std::string HostPath(const std::string &path) {
+    std::string out = path;
+    std::replace(out.begin(), out.end(), '/', '\\');
+    return out;
+}
+
+// The file system finds every letter case itself.
+std::string ResolvePath(const std::string &path) { return HostPath(path); }
+
+// ---------------------------------------------------------------------------
+// Status
+// ---------------------------------------------------------------------------
+
+bool StatLink(const std::string &path, FileStatus *status) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!Attributes(HostPath(path), &data)) return false;
+    if (status) FillStatus(data, status);
+    return true;
+}
+
+bool Stat(const std::string &path, FileStatus *status) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!Attributes(HostPath(path), &data)) return false;
+    if (status) {
+        FillStatus(data, status);
+        status->isLink = false;
+    }
+    return true;
+}
+
+bool Exists(const std::string &path) { return StatLink(path, nullptr); }
+
+bool Readable(const std::string &path) {
+    if (path.empty()) return false;
+    const std::string host = HostPath(path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!Attributes(host, &data)) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    HANDLE h = CreateFileA(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+bool Identify(const std::string &path, FileIdentity *identity) {
+    if (path.empty()) return false;
+    HANDLE h = OpenForQuery(HostPath(path));
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    if (!ok) return false;
+    identity->device = info.dwVolumeSerialNumber;
+    identity->inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+bool SameFile(const std::string &a, const std::string &b) {
+    FileIdentity ia, ib;
+    return Identify(a, &ia) && Identify(b, &ib) && ia == ib;
+}
+
+// ---------------------------------------------------------------------------
+// Enumeration
+// ---------------------------------------------------------------------------
+
+namespace {
+bool MatchFrom(const char *p, const char *n) {
+    // Iterative glob with backtracking on the last "*".
+    const char *star = nullptr, *resume = nullptr;
+    while (*n) {
+        if (*p == '*') {
+            star = p++;
+            resume = n;
+        } else if (*p == '?' || (*p && LowerAscii(*p) == LowerAscii(*n))) {
+            ++p;
+            ++n;
+        } else if (star) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') ++p;
+    return *p == 0;
+}
+}  // namespace
+
+bool MatchWildcard(const std::string &pattern, const std::string &name) {
+    if (MatchFrom(pattern.c_str(), name.c_str())) return true;
+    // "NAME.*" also matches NAME without any extension.
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+        name.find('.') == std::string::npos)
+        return MatchFrom(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+    return false;
+}
+
+std::vector<DirEntry> Enumerate(const std::string &pattern) {
+    std::vector<DirEntry> entries;
+    std::string dir, mask;
+    SplitHost(HostPath(pattern), &dir, &mask);
+    if (mask.empty()) return entries;
+    // Every entry, matched here, so that the rules are the layer's own (the
+    // host's matching also looks at short 8.3 names).
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(JoinHost(dir, "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == ".." || !MatchWildcard(mask, name)) continue;
+        DirEntry entry;
+        entry.name = name;
+        entry.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.isRegular = !entry.isDirectory && !(found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+        entry.size = entry.isDirectory ? 0 : (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        entries.push_back(std::move(entry));
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    return entries;
+}
+
+// ---------------------------------------------------------------------------
+// Streams
+// ---------------------------------------------------------------------------
+
+File::~File() { Close(); }
+
+File::File(File &&other) noexcept
+    : stream_(other.stream_), path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_) {
+    other.stream_ = nullptr;
+}
+
+File &File::operator=(File &&other) noexcept {
+    if (this != &other) {
+        Close();
+        stream_ = other.stream_;
+        path_ = std::move(other.path_);
+        text_ = other.text_;
+        failed_ = other.failed_;
+        other.stream_ = nullptr;
+    }
+    return *this;
+}
+
+namespace {
+// The runtime's mode for a Windows mode text: always binary (the layer does
+// the text mode itself).
+std::string HostMode(const char *mode, bool *text) {
+    std::string m;
+    *text = true;
+    for (const char *c = mode; *c; ++c) {
+        if (*c == 'b') *text = false;
+        if (*c == 't' || *c == 'b') continue;
+        m += *c;
+    }
+    return m + "b";
+}
+}  // namespace
+
+bool File::Open(const std::string &path, const char *mode) {
+    Close();
+    failed_ = false;
+    if (path.empty() || !mode || !*mode) {
+        t_lastError = winerr::kInvalidParameter;
+        return false;
+    }
+    const std::string host = HostPath(path);
+    const std::string hostMode = HostMode(mode, &text_);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (Attributes(host, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        t_lastError = winerr::kAccessDenied;
+        return false;
+    }
+    SetLastError(0);
+    errno = 0;
+    stream_ = std::fopen(host.c_str(), hostMode.c_str());
+    if (!stream_) {
+        FailWin32();
+        return false;
+    }
+    if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos)
+        std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    path_ = host;
+    return true;
+}
+
+bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode) {
+    Close();
+    failed_ = false;
+    const std::string hostMode = HostMode(mode, &text_);
+    int flags = _O_BINARY;
+    if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos) flags |= _O_RDONLY;
+    if (hostMode[0] == 'a') flags |= _O_APPEND;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(NativeAccess::Of(handle)), flags);
+    if (fd < 0) return FailErrno(errno), false;
+    NativeAccess::Release(handle);  // the descriptor owns the handle now
+    stream_ = _fdopen(fd, hostMode.c_str());
+    if (!stream_) {
+        FailErrno(errno);
+        _close(fd);
+        return false;
+    }
+    path_ = hostPath;
+    return true;
+}
+
+int File::ReadByte() {
+    int c = std::getc(stream_);
+    if (text_ && c == '\r') {
+        int d = std::getc(stream_);
+        if (d == '\n') return '\n';
+        if (d != EOF) std::ungetc(d, stream_);
+    }
+    return c;
+}
+
+size_t File::Read(void *buffer, size_t size) {
+    if (!stream_ || size == 0) return 0;
+    if (Injected(FaultPoint::Read, path_)) {
+        failed_ = true;
+        return 0;
+    }
+    if (!text_) return std::fread(buffer, 1, size, stream_);
+    auto *out = static_cast<unsigned char *>(buffer);
+    size_t n = 0;
+    while (n < size) {
+        int c = ReadByte();
+        if (c == EOF) break;
+        out[n++] = static_cast<unsigned char>(c);
+    }
+    return n;
+}
+
+bool File::ReadLine(std::string *line, size_t max) {
+    line->clear();
+    if (!stream_) return false;
+    if (Injected(FaultPoint::Read, path_)) {
+        failed_ = true;
+        return false;
+    }
+    while (line->size() < max) {
+        int c = ReadByte();
+        if (c == EOF) break;
+        line->push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !line->empty();
+}
+
+size_t File::Write(const void *data, size_t size) {
+    if (!stream_) return 0;
+    if (Injected(FaultPoint::Write, path_)) {
+        failed_ = true;
+        return 0;
+    }
+    if (!text_) return std::fwrite(data, 1, size, stream_);
+    const auto *in = static_cast<const char *>(data);
+    size_t done = 0;
+    while (done < size) {
+        const void *lf = std::memchr(in + done, '\n', size - done);
+        size_t chunk = lf ? static_cast<size_t>(static_cast<const char *>(lf) - (in + done)) : size - done;
+        if (chunk && std::fwrite(in + done, 1, chunk, stream_) != chunk) return done;
+        done += chunk;
+        if (!lf) break;
+        if (std::fwrite("\r\n", 1, 2, stream_) != 2) return done;
+        ++done;
+    }
+    return done;
+}
+
+bool File::Flush() {
+    if (!stream_) return false;
+    if (Injected(FaultPoint::Flush, path_)) {
+        failed_ = true;
+        return false;
+    }
+    if (std::fflush(stream_) != 0) {
+        FailErrno(errno);
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool File::Seek(int64_t offset, int whence) {
+    if (!stream_) return false;
+    return _fseeki64(stream_, offset, whence) == 0;
+}
+
+int64_t File::Tell() { return stream_ ? static_cast<int64_t>(_ftelli64(stream_)) : -1; }
+
+bool File::Eof() const { return stream_ && std::feof(stream_); }
+
+bool File::Error() const { return failed_ || (stream_ && std::ferror(stream_)); }
+
+int64_t File::Size() const {
+    if (!stream_) return -1;
+    return static_cast<int64_t>(_filelengthi64(_fileno(stream_)));
+}
+
+bool File::Close() {
+    if (!stream_) return true;
+    bool ok = !Injected(FaultPoint::Close, path_);
+    errno = 0;
+    if (std::fclose(stream_) != 0) {
+        FailErrno(errno);
+        ok = false;
+    }
+    stream_ = nullptr;
+    return ok;
+}
+
+void File::StartWriteBack(int64_t, int64_t) { Flush(); }
+
+bool File::Sync() {
+    if (!Flush()) return false;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+    // Devices (NUL, a printer port) have nothing to put on a disk.
+    if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && !FlushFileBuffers(h)) {
+        FailWin32();
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, size_t limit, bool *tooLong) {
+    if (tooLong) *tooLong = false;
+    data->clear();
+    File file;
+    if (!file.Open(path, "rb")) return false;
+    int64_t size = file.Size();
+    if (size > 0 && static_cast<uint64_t>(size) > limit) {
+        if (tooLong) *tooLong = true;
+        return false;
+    }
+    if (size > 0) data->reserve(static_cast<size_t>(size));
+    uint8_t buffer[65536];
+    for (;;) {
+        size_t n = file.Read(buffer, sizeof buffer);
+        if (n == 0) break;
+        if (data->size() + n > limit) {
+            if (tooLong) *tooLong = true;
+            return false;
+        }
+        data->insert(data->end(), buffer, buffer + n);
+    }
+    return !file.Error();
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites and copies
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// A name Windows reads as a device in every directory (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, with or without an extension), or a path in the device
+// namespace ("\\\\.\\...").
+bool IsDevicePath(const std::string &host) {
+    if (host.rfind("\\\\.\\", 0) == 0) return true;
+    std::string dir, name;
+    SplitHost(host, &dir, &name);
+    std::string base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char &c : base) c = static_cast<char>(LowerAscii(c));
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+           base[3] >= '1' && base[3] <= '9';
+}
+
+// Creates a new file exclusively under a fresh name "<dir>\\<prefix><n>";
+// the handle, with the name in *path.
+HANDLE CreateUnique(const std::string &dir, const std::string &prefix, std::string *path) {
+    static unsigned counter = 0;
+    const DWORD pid = GetCurrentProcessId();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, "%lx.%lx.%u", static_cast<unsigned long>(pid),
+                      static_cast<unsigned long>(GetTickCount()), ++counter);
+        const std::string candidate = JoinHost(dir, prefix + suffix);
+        HANDLE h = CreateFileA(candidate.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            *path = candidate;
+            return h;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    FailWin32();
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+    if (!committed_ && !temp_.empty()) {
+        file_.Close();
+        DeleteFileA(temp_.c_str());
+    }
+}
+
+uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool /*followLink*/) {
+    committed_ = false;
+    target_ = HostPath(target);
+    if (IsDevicePath(target_)) {
+        // Devices are written in place.
+        temp_.clear();
+        return file_.Open(target_, mode) ? 0 : LastError();
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    const bool exists = Attributes(target_, &data);
+    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return t_lastError = winerr::kAccessDenied;
+    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return t_lastError = winerr::kAccessDenied;
+    std::string dir, name;
+    SplitHost(target_, &dir, &name);
+    temp_.clear();
+    HANDLE created = CreateUnique(dir, "~" + name.substr(0, 32) + ".", &temp_);
+    if (created == INVALID_HANDLE_VALUE) return LastError();
+    Handle handle = NativeAccess::Adopt(created);
+    if (!file_.Adopt(std::move(handle), temp_, mode)) return LastError();
+    return 0;
+}
+
+uint32_t AtomicFile::Commit() {
+    if (committed_) return 0;
+    if (!file_.IsOpen()) return winerr::kGeneric;
+    auto failure = [] { return LastError() ? LastError() : winerr::kGeneric; };
+    if (temp_.empty()) {
+        committed_ = true;
+        bool flushed = file_.Flush();
+        bool closed = file_.Close();
+        return flushed && closed ? 0 : failure();
+    }
+    t_lastError = 0;
+    if (file_.Error() || !file_.Sync() || !file_.Close()) return failure();
+    if (Injected(FaultPoint::Rename, target_)) return winerr::kAccessDenied;
+    if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return FailWin32();
+    committed_ = true;
+    temp_.clear();
+    return 0;
+}
+
+uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink) {
+    t_lastError = 0;
+    File in;
+    if (!in.Open(source, "rb")) return LastError();
+    AtomicFile out;
+    if (uint32_t error = out.Begin(target, "wb", followLink)) return error;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        size_t n = in.Read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (out.file().Write(buffer.data(), n) != n) {
+            uint32_t error = LastError();
+            if (!error) error = FailErrno(errno ? errno : EIO);
+            return error;
+        }
+    }
+    if (in.Error()) return FailErrno(errno ? errno : EIO);
+    return out.Commit();
+}
+
+bool RemoveFile(const std::string &path) { return DeleteFileA(HostPath(path).c_str()) != 0; }
+
+uint32_t MakeDirectory(const std::string &path) {
+    if (!CreateDirectoryA(HostPath(path).c_str(), nullptr)) return FailWin32();
+    return 0;
+}
+
+std::string TempDirectory() {
+    const char *env = std::getenv("TMPDIR");
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (env && *env && Attributes(HostPath(env), &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return HostPath(env);
+    char buffer[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof buffer, buffer);
+    if (n == 0 || n >= sizeof buffer) return ".";
+    std::string dir(buffer, n);
+    if (dir.size() > 3 && IsSeparator(dir.back())) dir.pop_back();
+    return dir;
+}
+
+std::string CreateTempFile(const std::string &directory, const std::string &prefix) {
+    std::string path;
+    HANDLE h = CreateUnique(HostPath(directory), prefix, &path);
+    if (h == INVALID_HANDLE_VALUE) return "";
+    CloseHandle(h);
+    return path;
+}
+
+// ---------------------------------------------------------------------------
+// Times
+// ---------------------------------------------------------------------------
+
+bool DosTimeToHost(uint16_t dosDate, uint16_t dosTime, time_t *out) {
+    struct tm tm {};
+    tm.tm_year = ((dosDate >> 9) & 0x7f) + 80;
+    tm.tm_mon = ((dosDate >> 5) & 0x0f) - 1;
+    tm.tm_mday = dosDate & 0x1f;
+    tm.tm_hour = (dosTime >> 11) & 0x1f;
+    tm.tm_min = (dosTime >> 5) & 0x3f;
+    tm.tm_sec = (dosTime & 0x1f) * 2;
+    tm.tm_isdst = -1;
+    time_t t = mktime(&tm);
+    if (t == static_cast<time_t>(-1)) return false;
+    *out = t;
+    return true;
+}
+
+bool DosTimeToFileTime(uint16_t dosDate, uint16_t dosTime, uint64_t *ticks) {
+    FILETIME local, utc;
+    if (!::DosDateTimeToFileTime(dosDate, dosTime, &local) || !LocalFileTimeToFileTime(&local, &utc)) return false;
+    *ticks = (static_cast<uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+    return true;
+}
+
+bool SetFileDosTime(const std::string &path, uint16_t dosDate, uint16_t dosTime) {
+    uint64_t ticks;
+    if (!DosTimeToFileTime(dosDate, dosTime, &ticks)) return false;
+    FILETIME ft;
+    ft.dwLowDateTime = static_cast<DWORD>(ticks);
+    ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    HANDLE h = CreateFileA(HostPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = SetFileTime(h, nullptr, &ft, &ft) != 0;
+    CloseHandle(h);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+// ---------------------------------------------------------------------------
+
+Module::~Module() { Release(); }
+
+bool Module::Load(const char *baseName) {
+    Release();
+    const std::string file = std::string(baseName) + ".DLL";
+    static const int anchor = 0;  // any object of this library locates it
+    HMODULE self = nullptr;
+    char where[MAX_PATH + 1];
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(&anchor), &self)) {
+        DWORD n = GetModuleFileNameA(self, where, sizeof where);
+        if (n > 0 && n < sizeof where) {
+            std::string dir, name;
+            SplitHost(std::string(where, n), &dir, &name);
+            if (!dir.empty()) handle_ = LoadLibraryA(JoinHost(dir, file).c_str());
+        }
+    }
+    if (!handle_) handle_ = LoadLibraryA(file.c_str());
+    if (!handle_) {
+        Diagnose("the module %s is neither beside the library nor on the search path (error %lu)", file.c_str(),
+                 static_cast<unsigned long>(GetLastError()));
+    } else if (DiagnosticsOn()) {
+        DWORD n = GetModuleFileNameA(static_cast<HMODULE>(handle_), where, sizeof where);
+        Diagnose("module loaded: %s", n > 0 && n < sizeof where ? where : file.c_str());
+    }
+    return handle_ != nullptr;
+}
+
+void *Module::Symbol(const char *name) const {
+    return handle_ ? reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(handle_), name)) : nullptr;
+}
+
+void Module::Release() {
+    if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
+    handle_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Standard output
+// ---------------------------------------------------------------------------
+
+void PrintToStdout(const std::string &text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace ry::os
