@@ -24,8 +24,10 @@ std::string HostComponentName(const std::string &component) {
     std::string name = component;
     for (char &c : name)
         if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>\"|?*", c)) c = '_';
+    // The host drops final dots and spaces, so "NUL." is the device too.
+    const bool device = IsDeviceName(name);
     for (size_t i = name.size(); i > 0 && (name[i - 1] == '.' || name[i - 1] == ' '); --i) name[i - 1] = '_';
-    if (IsDeviceName(name)) name.insert(name.begin(), '_');
+    if (device) name.insert(name.begin(), '_');
     return name;
 }
 

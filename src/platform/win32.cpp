@@ -600,11 +600,8 @@ uint32_t MakeDirectory(const std::string &path) {
     return 0;
 }
 
+// The host's own temporary directory (TMP, TEMP, else the profile's).
 std::string TempDirectory() {
-    const char *env = std::getenv("TMPDIR");
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (env && *env && Attributes(HostPath(env), &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return HostPath(env);
     char buffer[MAX_PATH + 1];
     DWORD n = GetTempPathA(sizeof buffer, buffer);
     if (n == 0 || n >= sizeof buffer) return ".";

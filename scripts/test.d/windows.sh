@@ -1,0 +1,101 @@
+#!/bin/sh
+# The Windows library: RyApiW32.dll and ORVXIO.DLL cross-built with mingw-w64
+# (cmake/mingw-w64-x86_64.cmake), their export tables checked against the
+# interface's names, and the Windows test program run under Wine in a fresh
+# prefix.  Skips (exit 0) only when the cross compiler or Wine cannot be
+# installed.
+set -eu
+root=$1
+build=${RYAPI_WINDOWS_BUILD_DIR:-$root/build-windows}
+jobs=$(nproc 2>/dev/null || echo 2)
+wine=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver64
+need() {
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && [ -x "$wine" ] && [ -x "$server" ] &&
+        [ -f /usr/src/binutils/binutils-2.40.tar.xz ] && [ -d /usr/src/googletest ]
+}
+if ! need; then
+    "$root/scripts/install-deps.sh" "$root/scripts/packages/windows.txt" || true
+fi
+if ! need; then
+    echo "windows: SKIPPED (mingw-w64, wine64, binutils-source or libgtest-dev could not be installed)"
+    exit 0
+fi
+
+# zlib for the cross build: the copy inside Debian's binutils-source.
+zlib=$build/zlib-src
+if [ ! -f "$zlib/inflate.c" ]; then
+    mkdir -p "$build"
+    tarball=$(ls /usr/src/binutils/binutils-*.tar.xz | head -n 1)
+    top=$(basename "$tarball" .tar.xz)
+    rm -rf "$build/zlib-extract"
+    mkdir -p "$build/zlib-extract"
+    tar -xJf "$tarball" -C "$build/zlib-extract" --wildcards "$top/zlib/*.[ch]"
+    rm -rf "$zlib"
+    mv "$build/zlib-extract/$top/zlib" "$zlib"
+    rm -rf "$build/zlib-extract"
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DRYAPI_TESTS=ON -DRYAPI_WERROR=ON -DRYAPI_ZLIB_SOURCE="$zlib" >/dev/null
+cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows >/dev/null
+
+# Exports: exactly the names the exports test lists, undecorated; imports:
+# system DLLs only (the runtimes are linked in).
+exports() {
+    x86_64-w64-mingw32-objdump -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort
+}
+expected=$(grep -o '"Ry[A-Za-z0-9]*"' "$root/tests/output/exports_test.cpp" | tr -d '"' | sort -u)
+actual=$(exports "$build/RyApiW32.dll")
+if [ "$expected" != "$actual" ]; then
+    echo "windows: RyApiW32.dll exports differ from the interface:" >&2
+    printf '%s\n' "$expected" > "$build/exports.expected"
+    printf '%s\n' "$actual" > "$build/exports.actual"
+    diff "$build/exports.expected" "$build/exports.actual" >&2 || true
+    exit 1
+fi
+count=$(printf '%s\n' "$actual" | wc -l)
+xio=$(exports "$build/ORVXIO.DLL" | tr '\n' ' ')
+[ "$xio" = "XioClose XioEndDoc XioGetPrtInfo XioOpen XioStartDoc XioWrite " ] ||
+    { echo "windows: ORVXIO.DLL exports: $xio" >&2; exit 1; }
+for dll in "$build/RyApiW32.dll" "$build/ORVXIO.DLL" "$build/tests/test_windows.exe"; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
+    for name in $imports; do
+        case $name in
+        KERNEL32.DLL|MSVCRT.DLL|WINSPOOL.DRV|WS2_32.DLL|USER32.DLL|ADVAPI32.DLL) ;;
+        *) echo "windows: $(basename "$dll") needs $name" >&2; exit 1 ;;
+        esac
+    done
+done
+
+# Wine: a private prefix, no display, crashes as non-zero exits (an empty
+# AeDebug debugger), one server for the run, stopped by its prefix.
+run=$(mktemp -d /tmp/ryapi-wine.XXXXXX)
+mkdir -p "$run/tmp"
+export WINEPREFIX="$run/prefix" TMPDIR="$run/tmp" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+    "$server" -k >/dev/null 2>&1 || true
+    rm -rf "$run"
+}
+trap cleanup EXIT
+timeout 180 "$wine" wineboot -i >/dev/null 2>&1 || true
+timeout 120 "$server" -w || true
+timeout 60 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
+"$server" -p >/dev/null 2>&1 || true  # already running: the same server serves the run
+
+cd "$build/tests"
+set +e
+timeout 300 "$wine" test_windows.exe > "$run/out.txt" 2>&1
+rc=$?
+set -e
+tr -d '\r' < "$run/out.txt" > "$run/out.log"
+summary=$(grep -E '^\[  PASSED  \] [0-9]+ tests?\.' "$run/out.log" || true)
+if [ "$rc" != 0 ] || [ -z "$summary" ] || grep -q '^\[  FAILED  \]' "$run/out.log"; then
+    cat "$run/out.log" >&2
+    echo "windows: test_windows.exe under Wine failed (exit $rc)" >&2
+    exit 1
+fi
+echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; under Wine $summary"
