@@ -1,8 +1,9 @@
 #!/bin/sh
 # A short tour of the library through its command-line tool, on installed
 # sample data: identify fonts, convert an AFM file to PFM, search the font
-# tree, send a file to a file destination and look at the framed bytes, and
-# extract a ZIP archive.  Installs only what the tour needs, builds the
+# tree, send a file to a file destination and look at the framed bytes, send
+# it to the test printer through the network module, and extract a ZIP
+# archive.  Installs only what the tour needs, builds the
 # library and the tool (no tests), and works in a temporary directory.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,6 +49,22 @@ step ryapi inspect printer.prn
 "$ryapi" inspect "$work/printer.prn"
 step od -A d -c printer.prn
 od -A d -c "$work/printer.prn" | head -n 12
+
+# A network printer on this machine: the test printer stores what the
+# library's network module sends it.
+mkdir "$work/jobs"
+"$ryapi" printer --listen 127.0.0.1:0 --store "$work/jobs" >"$work/printer.log" &
+printer=$!
+for _ in 1 2 3 4 5 6 7 8 9 10; do grep -q listening "$work/printer.log" && break; sleep 0.2; done
+port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/printer.log")
+echo "1 127.0.0.1" >"$work/xio.conf"
+step ryapi send sample.pcl printer --pjl --language pcl --adapter 1 --port "$port"
+RYAPI_XIO_CONFIG="$work/xio.conf" "$ryapi" send "$root/examples/sample.pcl" printer --pjl --language pcl \
+    --adapter 1 --port "$port"
+for _ in 1 2 3 4 5 6 7 8 9 10; do [ -e "$work/jobs/job-0001.prn" ] && break; sleep 0.2; done
+kill "$printer" && wait "$printer" || true
+step "the test printer's log"
+cat "$work/printer.log"
 
 (cd "$work" && zip -q fonts.zip NimbusMonoPS-Regular.afm NimbusMonoPS-Regular.PFM D050000L.afm)
 mkdir "$work/unzipped"
