@@ -315,6 +315,33 @@ bool File::Open(const std::string &path, const char *mode) {
     return true;
 }
 
+bool File::OpenRegular(const std::string &path, const char *mode) {
+    Close();
+    failed_ = false;
+    if (path.empty() || !mode || std::strchr(mode, 'r') == nullptr || std::strchr(mode, '+')) {
+        t_lastError = winerr::kInvalidParameter;
+        return false;
+    }
+    const std::string host = HostPath(path);
+    HANDLE h = CreateFileA(host.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        FailWin32();
+        return false;
+    }
+    Handle handle = NativeAccess::Adopt(h);
+    // Only a file on a disk: a device, pipe or directory is access denied.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        t_lastError = winerr::kAccessDenied;
+        return false;
+    }
+    if (!Adopt(std::move(handle), host, mode)) return false;
+    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    return true;
+}
+
 bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode) {
     Close();
     failed_ = false;
@@ -427,6 +454,15 @@ bool File::Error() const { return failed_ || (stream_ && std::ferror(stream_)); 
 int64_t File::Size() const {
     if (!stream_) return -1;
     return static_cast<int64_t>(_filelengthi64(_fileno(stream_)));
+}
+
+// Windows keeps a read-only attribute, not permission bits.
+uint32_t File::Permissions() const {
+    if (!stream_) return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+    if (h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h, &info)) return 0;
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 }
 
 bool File::Close() {
@@ -553,7 +589,14 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool /*f
     return 0;
 }
 
-uint32_t AtomicFile::Commit() {
+// Files carry no permission bits here; a copy is as readable as any file.
+void AtomicFile::LimitPermissions(uint32_t) {}
+
+uint32_t AtomicFile::Commit() { return Finish(/*replace=*/true); }
+
+uint32_t AtomicFile::CommitNew() { return Finish(/*replace=*/false); }
+
+uint32_t AtomicFile::Finish(bool replace) {
     if (committed_) return 0;
     if (!file_.IsOpen()) return winerr::kGeneric;
     auto failure = [] { return LastError() ? LastError() : winerr::kGeneric; };
@@ -566,19 +609,30 @@ uint32_t AtomicFile::Commit() {
     t_lastError = 0;
     if (file_.Error() || !file_.Sync() || !file_.Close()) return failure();
     if (Injected(FaultPoint::Rename, target_)) return winerr::kAccessDenied;
-    if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // Without MOVEFILE_REPLACE_EXISTING the move never replaces what stands
+    // under the name.
+    if (!MoveFileExA(temp_.c_str(), target_.c_str(),
+                     (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD why = GetLastError();
+        if (!replace && (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS))
+            return t_lastError = winerr::kFileExists;
         return FailWin32();
+    }
     committed_ = true;
     temp_.clear();
     return 0;
 }
 
-uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink) {
+namespace {
+uint32_t Copy(const std::string &source, const std::string &target, bool followLink, bool replace) {
     t_lastError = 0;
     File in;
-    if (!in.Open(source, "rb")) return LastError();
+    if (!in.OpenRegular(source, "rb")) return LastError();
     AtomicFile out;
     if (uint32_t error = out.Begin(target, "wb", followLink)) return error;
+    // A device is written in place, which a copy to a new name must never do.
+    if (!replace && out.target() == out.file().path()) return t_lastError = winerr::kFileExists;
+    out.LimitPermissions(in.Permissions());
     std::vector<unsigned char> buffer(1 << 16);
     for (;;) {
         size_t n = in.Read(buffer.data(), buffer.size());
@@ -590,7 +644,16 @@ uint32_t CopyFile(const std::string &source, const std::string &target, bool fol
         }
     }
     if (in.Error()) return FailErrno(errno ? errno : EIO);
-    return out.Commit();
+    return replace ? out.Commit() : out.CommitNew();
+}
+}  // namespace
+
+uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink) {
+    return Copy(source, target, followLink, /*replace=*/true);
+}
+
+uint32_t CopyFileToNewName(const std::string &source, const std::string &target) {
+    return Copy(source, target, /*followLink=*/false, /*replace=*/false);
 }
 
 bool RemoveFile(const std::string &path) { return DeleteFileA(HostPath(path).c_str()) != 0; }
