@@ -71,40 +71,83 @@ struct Line {
     bool IsHeader() const { return size != 0 && data[0] == '['; }
 };
 
-Line Get(const RyIniHandle *ini, size_t index) {
-    const uint32_t entry = ini->order[index];
-    const size_t base = ini->text.size();
-    if (entry >= base) {
-        const std::string &line = ini->edited[entry - base];
+// A place in the sequence, for the span of one call: a piece and the
+// offset of a loaded line in it (an edited line's piece: its begin).
+struct Pos {
+    size_t piece;
+    uint32_t at;
+};
+
+bool IsLoaded(const RyIniHandle *ini, const RyIniHandle::Piece &piece) { return piece.begin < ini->text.size(); }
+
+bool AtEnd(const RyIniHandle *ini, const Pos &pos) { return pos.piece >= ini->pieces.size(); }
+
+Pos StartOf(const RyIniHandle *ini, size_t piece) {
+    return piece < ini->pieces.size() ? Pos{piece, ini->pieces[piece].begin} : Pos{ini->pieces.size(), 0};
+}
+
+// The first entry: an empty line of its own, never removed.
+Pos First(const RyIniHandle *ini) { return StartOf(ini, 0); }
+
+size_t LoadedLength(const RyIniHandle *ini, uint32_t at) {
+    if (!ini->nulLines.empty()) {
+        auto found = std::lower_bound(ini->nulLines.begin(), ini->nulLines.end(), std::make_pair(at, uint32_t{0}));
+        if (found != ini->nulLines.end() && found->first == at) return found->second;
+    }
+    return std::strlen(ini->text.data() + at);
+}
+
+Line Get(const RyIniHandle *ini, const Pos &pos) {
+    if (pos.at >= ini->text.size()) {
+        const std::string &line = ini->edited[pos.at - ini->text.size()];
         return {line.c_str(), line.size()};
     }
-    const char *data = ini->text.data() + entry;
-    if (!ini->nulLines.empty()) {
-        auto found = std::lower_bound(ini->nulLines.begin(), ini->nulLines.end(),
-                                      std::make_pair(entry, uint32_t{0}));
-        if (found != ini->nulLines.end() && found->first == entry) return {data, found->second};
-    }
-    return {data, std::strlen(data)};
+    return {ini->text.data() + pos.at, LoadedLength(ini, pos.at)};
 }
+
+Pos Next(const RyIniHandle *ini, const Pos &pos) {
+    const RyIniHandle::Piece &piece = ini->pieces[pos.piece];
+    if (IsLoaded(ini, piece)) {
+        const size_t next = pos.at + LoadedLength(ini, pos.at) + 1;
+        if (next < piece.end) return {pos.piece, static_cast<uint32_t>(next)};
+    }
+    return StartOf(ini, pos.piece + 1);
+}
+
+// The line a cursor names (see RyIniHandle::cursor), or the end.
+Pos Locate(const RyIniHandle *ini, uint32_t line) {
+    if (line != RyIniHandle::kNoLine) {
+        for (size_t i = 0; i < ini->pieces.size(); ++i) {
+            const RyIniHandle::Piece &piece = ini->pieces[i];
+            if (IsLoaded(ini, piece) ? (line >= piece.begin && line < piece.end) : line == piece.begin)
+                return {i, line};
+        }
+    }
+    return {ini->pieces.size(), 0};
+}
+
+uint32_t LineAt(const RyIniHandle *ini, const Pos &pos) { return AtEnd(ini, pos) ? RyIniHandle::kNoLine : pos.at; }
 
 // A comment or empty line of a handle opened for reading: out of sight of
 // every lookup, read and write.  Only loaded lines are ever hidden.
-bool Hidden(const RyIniHandle *ini, size_t index) {
-    if (!(ini->flags & kIniReadMode) || ini->order[index] >= ini->text.size()) return false;
-    const Line line = Get(ini, index);
+bool Hidden(const RyIniHandle *ini, const Pos &pos) {
+    if (!(ini->flags & kIniReadMode) || pos.at >= ini->text.size()) return false;
+    const Line line = Get(ini, pos);
     return line.empty() || (line.data[0] == ';' && line.Find('=') == std::string::npos);
 }
 
-// The first visible line at or after `index`, or order.size().
-size_t Visible(const RyIniHandle *ini, size_t index) {
-    while (index < ini->order.size() && Hidden(ini, index)) ++index;
-    return index;
+// The first visible line at or after `pos`, or the end.
+Pos Visible(const RyIniHandle *ini, Pos pos) {
+    while (!AtEnd(ini, pos) && Hidden(ini, pos)) pos = Next(ini, pos);
+    return pos;
 }
 
-size_t LastVisible(const RyIniHandle *ini) {
-    size_t index = ini->order.size() - 1;  // the first entry is always visible
-    while (index > 0 && Hidden(ini, index)) --index;
-    return index;
+Pos NextVisible(const RyIniHandle *ini, const Pos &pos) { return Visible(ini, Next(ini, pos)); }
+
+Pos LastVisible(const RyIniHandle *ini) {
+    Pos last = First(ini);  // the first entry is always visible
+    for (Pos pos = NextVisible(ini, last); !AtEnd(ini, pos); pos = NextVisible(ini, pos)) last = pos;
+    return last;
 }
 
 bool IsHeaderOf(const Line &line, const char *section) {
@@ -117,11 +160,11 @@ bool KeyIs(const Line &line, const char *key) {
     return eq != std::string::npos && EqualsIgnoreCase(line.data, eq, key);
 }
 
-// The first header of the section after the first entry, or order.size().
-size_t FindSection(const RyIniHandle *ini, const char *section) {
-    for (size_t i = 1; i < ini->order.size(); ++i)
-        if (IsHeaderOf(Get(ini, i), section)) return i;
-    return ini->order.size();
+// The first header of the section after the first entry, or the end.
+Pos FindSection(const RyIniHandle *ini, const char *section) {
+    Pos pos = Next(ini, First(ini));
+    while (!AtEnd(ini, pos) && !IsHeaderOf(Get(ini, pos), section)) pos = Next(ini, pos);
+    return pos;
 }
 
 void NoteLength(RyIniHandle *ini, size_t size) {
@@ -130,45 +173,68 @@ void NoteLength(RyIniHandle *ini, size_t size) {
     if (length > ini->longestLine) ini->longestLine = static_cast<uint32_t>(length);
 }
 
-// The entry of a new line kept apart.
-uint32_t Keep(RyIniHandle *ini, std::string text) {
-    const size_t entry = ini->text.size() + ini->edited.size();
-    if (entry > UINT32_MAX) throw std::bad_alloc();  // no entry left to name it
-    NoteLength(ini, text.size());
-    ini->edited.push_back(std::move(text));
-    return static_cast<uint32_t>(entry);
+// Room for two more pieces, so that no change stops half made.
+void ReservePieces(RyIniHandle *ini) {
+    std::vector<RyIniHandle::Piece> &pieces = ini->pieces;
+    if (pieces.capacity() < pieces.size() + 2) pieces.reserve(pieces.size() * 2 + 8);
+}
+
+// Cuts the piece at `pos` so that its line begins a piece; that piece's index.
+size_t SplitAt(RyIniHandle *ini, const Pos &pos) {
+    RyIniHandle::Piece &piece = ini->pieces[pos.piece];
+    if (pos.at == piece.begin) return pos.piece;
+    const RyIniHandle::Piece tail{pos.at, piece.end};
+    piece.end = pos.at;
+    ini->pieces.insert(ini->pieces.begin() + static_cast<std::ptrdiff_t>(pos.piece + 1), tail);
+    return pos.piece + 1;
 }
 
 // Inserts a new line directly after the visible line at `after`, ahead of
-// that line's hidden lines, which then follow the new line; its index.
-size_t InsertAfter(RyIniHandle *ini, size_t after, std::string text) {
-    const uint32_t entry = Keep(ini, std::move(text));
-    std::vector<uint32_t> &order = ini->order;
-    // Grown by an eighth at a time: the sequence of a large file is most of
-    // its handle's memory.
-    if (order.size() == order.capacity()) order.reserve(order.size() + order.size() / 8 + 64);
-    const size_t at = after + 1;
-    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), entry);
-    if (ini->cursor >= at) ++ini->cursor;
-    return at;
+// that line's hidden lines, which then follow the new line; its place.
+Pos InsertAfter(RyIniHandle *ini, const Pos &after, std::string text) {
+    const size_t id = ini->text.size() + ini->edited.size();
+    if (id >= RyIniHandle::kNoLine) throw std::bad_alloc();  // no number left to name it
+    ReservePieces(ini);
+    NoteLength(ini, text.size());
+    ini->edited.push_back(std::move(text));
+    const uint32_t line = static_cast<uint32_t>(id);
+    const Pos next = Next(ini, after);
+    const size_t at = AtEnd(ini, next) ? ini->pieces.size() : SplitAt(ini, next);
+    ini->pieces.insert(ini->pieces.begin() + static_cast<std::ptrdiff_t>(at), RyIniHandle::Piece{line, line + 1});
+    return {at, line};
 }
 
-void Replace(RyIniHandle *ini, size_t index, std::string text) {
-    const uint32_t entry = ini->order[index];
-    const size_t base = ini->text.size();
-    if (entry >= base) {
-        NoteLength(ini, text.size());
-        ini->edited[entry - base] = std::move(text);
+void Erase(RyIniHandle *ini, const Pos &pos) {
+    // A cursor never names a removed line: it moves on to the next one.
+    // The removed line's hidden lines now follow the line before it.
+    if (ini->cursor == pos.at) ini->cursor = LineAt(ini, Next(ini, pos));
+    ReservePieces(ini);
+    RyIniHandle::Piece &piece = ini->pieces[pos.piece];
+    const uint32_t end = IsLoaded(ini, piece)
+                             ? static_cast<uint32_t>(pos.at + LoadedLength(ini, pos.at) + 1)
+                             : piece.end;
+    if (pos.at == piece.begin && end == piece.end) {
+        ini->pieces.erase(ini->pieces.begin() + static_cast<std::ptrdiff_t>(pos.piece));
+    } else if (pos.at == piece.begin) {
+        piece.begin = end;
+    } else if (end == piece.end) {
+        piece.end = pos.at;
     } else {
-        ini->order[index] = Keep(ini, std::move(text));
+        const RyIniHandle::Piece tail{end, piece.end};
+        piece.end = pos.at;
+        ini->pieces.insert(ini->pieces.begin() + static_cast<std::ptrdiff_t>(pos.piece + 1), tail);
     }
 }
 
-void Erase(RyIniHandle *ini, size_t index) {
-    // A cursor never points at a removed line: it moves on to the next one.
-    // The removed line's hidden lines now follow the line before it.
-    ini->order.erase(ini->order.begin() + static_cast<std::ptrdiff_t>(index));
-    if (ini->cursor > index) --ini->cursor;
+// Gives the line at `pos` a new text; a cursor naming it names the new one.
+void Replace(RyIniHandle *ini, const Pos &pos, std::string text) {
+    if (pos.at >= ini->text.size()) {
+        NoteLength(ini, text.size());
+        ini->edited[pos.at - ini->text.size()] = std::move(text);
+        return;
+    }
+    InsertAfter(ini, pos, std::move(text));
+    Erase(ini, pos);
 }
 
 bool HasLineBreak(const char *text) { return std::strpbrk(text, "\r\n") != nullptr; }
@@ -223,12 +289,6 @@ bool ReadText(os::File &file, std::vector<char> *text, size_t *length) {
 // line grows, so the lines are written over the text they came from.
 void ShapeLines(RyIniHandle *ini, size_t length) {
     char *buffer = ini->text.data();
-    size_t lines = 1;
-    for (const char *p = buffer, *end = buffer + length;
-         (p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
-        ++lines;
-    ini->order.reserve(lines + 1 + 64);
-    ini->order.push_back(0);  // the first entry, set once the buffer's size is known
     size_t r = 0, w = 0;
     while (r < length) {
         const char *lf = static_cast<const char *>(std::memchr(buffer + r, '\n', length - r));
@@ -259,13 +319,15 @@ void ShapeLines(RyIniHandle *ini, size_t length) {
         // Hidden lines (see Hidden) never count towards the longest line.
         const bool hidden = (ini->flags & kIniReadMode) && !eq && (size == 0 || buffer[start] == ';');
         if (!hidden) NoteLength(ini, size);
-        ini->order.push_back(static_cast<uint32_t>(start));
         r = end + 1;
     }
     ini->text.resize(w);  // keeps the block: no copy
-    // The first entry, an empty line of its own.
-    ini->order[0] = static_cast<uint32_t>(ini->text.size());
+    // The first entry, an empty line of its own, then the loaded lines.
+    const uint32_t first = static_cast<uint32_t>(w);
     ini->edited.emplace_back();
+    ini->pieces.reserve(8);
+    ini->pieces.push_back({first, first + 1});
+    if (w > 0) ini->pieces.push_back({0, first});
 }
 
 // Releases a handle that was never handed out.
@@ -283,8 +345,8 @@ bool IniIsOpen(const RyIniHandle *ini) {
 std::vector<std::string> IniVisibleLines(const RyIniHandle *ini) {
     std::vector<std::string> lines;
     if (!IniIsOpen(ini)) return lines;
-    for (size_t i = Visible(ini, 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
-        const Line line = Get(ini, i);
+    for (Pos pos = NextVisible(ini, First(ini)); !AtEnd(ini, pos); pos = NextVisible(ini, pos)) {
+        const Line line = Get(ini, pos);
         lines.emplace_back(line.data, line.size);
     }
     return lines;
@@ -294,10 +356,10 @@ RyResult IniLookup(const RyIniHandle *ini, const char *section, const char *key,
                    std::string *value) {
     value->clear();
     if (!IniIsOpen(ini) || !section || !key) return RY_E_ARGUMENT;
-    const size_t header = FindSection(ini, section);
-    if (header == ini->order.size()) return RY_E_SECTION_NOT_FOUND;
-    for (size_t i = Visible(ini, header + 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
-        const Line line = Get(ini, i);
+    const Pos header = FindSection(ini, section);
+    if (AtEnd(ini, header)) return RY_E_SECTION_NOT_FOUND;
+    for (Pos pos = NextVisible(ini, header); !AtEnd(ini, pos); pos = NextVisible(ini, pos)) {
+        const Line line = Get(ini, pos);
         if (KeyIs(line, key)) {
             value->assign(line.data + line.Find('=') + 1);  // a value ends at a NUL byte, as a C text does
             return RY_OK;
@@ -372,13 +434,12 @@ RyIniHandle *IniOpen(const char *path, int32_t mode) {
     size_t length = 0;
     if (!ReadText(file, &ini->text, &length)) return nullptr;
     ShapeLines(ini.get(), length);
-    ini->cursor = ini->order.size();
     return ini.release();
 }
 
 RyIniHandle *IniOpenForReading(const char *path) {
     OwnedHandle ini(IniOpen(path, RY_INI_READ));
-    if (!ini || Visible(ini.get(), 1) == ini->order.size()) return nullptr;
+    if (!ini || AtEnd(ini.get(), NextVisible(ini.get(), First(ini.get())))) return nullptr;
     return ini.release();
 }
 
@@ -392,8 +453,8 @@ bool IniClose(RyIniHandle *handle) {
     os::AtomicFile out;
     if (out.Begin(ini->hostPath, "w") != 0) return false;
     os::File &file = out.file();
-    for (size_t i = 1; i < ini->order.size(); ++i) {
-        const Line line = Get(ini.get(), i);
+    for (Pos pos = Next(ini.get(), First(ini.get())); !AtEnd(ini.get(), pos); pos = Next(ini.get(), pos)) {
+        const Line line = Get(ini.get(), pos);
         if (file.Write(line.data, line.size) != line.size || file.Write("\n", 1) != 1) return false;
     }
     return out.Commit() == 0;
@@ -402,29 +463,29 @@ bool IniClose(RyIniHandle *handle) {
 const char *IniRead(RyIniHandle *ini, const char *section, const char *key) {
     ini = Live(ini);
     if (!ini) return kEmptyText;
-    size_t i;
+    Pos pos;
     if (section) {
-        const size_t header = FindSection(ini, section);
-        if (header == ini->order.size()) return kEmptyText;
-        i = header + 1;
+        const Pos header = FindSection(ini, section);
+        if (AtEnd(ini, header)) return kEmptyText;
+        pos = Next(ini, header);
     } else {
-        if (ini->cursor >= ini->order.size()) return kEmptyText;
-        i = ini->cursor;
+        pos = Locate(ini, ini->cursor);
+        if (AtEnd(ini, pos)) return kEmptyText;
     }
-    for (i = Visible(ini, i); i < ini->order.size(); i = Visible(ini, i + 1)) {
-        const Line line = Get(ini, i);
+    for (pos = Visible(ini, pos); !AtEnd(ini, pos); pos = NextVisible(ini, pos)) {
+        const Line line = Get(ini, pos);
         if (key) {
             if (KeyIs(line, key)) {
-                ini->cursor = i + 1;
+                ini->cursor = LineAt(ini, Next(ini, pos));
                 return line.data + line.Find('=') + 1;
             }
         } else if (!line.IsHeader()) {
-            ini->cursor = i + 1;
+            ini->cursor = LineAt(ini, Next(ini, pos));
             return line.data;
         }
         if (line.IsHeader()) break;
     }
-    ini->cursor = ini->order.size();
+    ini->cursor = RyIniHandle::kNoLine;
     return kEmptyText;
 }
 
@@ -457,28 +518,28 @@ bool IniWrite(RyIniHandle *ini, const char *section, const char *key, const char
     if (!ini || !section || !key || !value || !SafeTexts(section, key, value)) return false;
     ini->flags |= kIniChanged;
     std::string newLine = std::string(key) + "=" + value;
-    const size_t header = FindSection(ini, section);
-    if (header == ini->order.size()) {
-        size_t at = LastVisible(ini);
+    const Pos header = FindSection(ini, section);
+    if (AtEnd(ini, header)) {
+        Pos at = LastVisible(ini);
         if (!Get(ini, at).empty()) at = InsertAfter(ini, at, std::string());
         at = InsertAfter(ini, at, "[" + std::string(section) + "]");
         InsertAfter(ini, at, std::move(newLine));
         return true;
     }
     // The section's block runs to its first empty line or the next header.
-    size_t last = header;
-    for (size_t i = Visible(ini, header + 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
-        const Line line = Get(ini, i);
+    Pos last = header;
+    for (Pos pos = NextVisible(ini, header); !AtEnd(ini, pos); pos = NextVisible(ini, pos)) {
+        const Line line = Get(ini, pos);
         if (line.empty() || line.IsHeader()) break;
         if (KeyIs(line, key)) {
             if (mode == IniWriteMode::kReplace) {
-                Replace(ini, i, std::move(newLine));
+                Replace(ini, pos, std::move(newLine));
                 return true;
             }
             size_t eq = line.Find('=');
             if (EqualsIgnoreCase(line.data + eq + 1, line.size - eq - 1, value)) return true;
         }
-        last = i;
+        last = pos;
     }
     InsertAfter(ini, last, std::move(newLine));
     return true;
@@ -488,15 +549,15 @@ bool IniDelete(RyIniHandle *ini, const char *section, const char *key, const cha
     ini = Live(ini);
     if (!ini || !section || !SafeTexts(section, key, value)) return false;
     ini->flags |= kIniChanged;
-    const size_t header = FindSection(ini, section);
-    if (header == ini->order.size()) return true;
+    const Pos header = FindSection(ini, section);
+    if (AtEnd(ini, header)) return true;
     if (!key) {
         // Only the header goes; its lines then follow the section before it.
         Erase(ini, header);
         return true;
     }
-    for (size_t i = Visible(ini, header + 1); i < ini->order.size(); i = Visible(ini, i + 1)) {
-        const Line line = Get(ini, i);
+    for (Pos pos = NextVisible(ini, header); !AtEnd(ini, pos); pos = NextVisible(ini, pos)) {
+        const Line line = Get(ini, pos);
         if (line.IsHeader()) break;
         size_t eq = line.Find('=');
         if (eq == std::string::npos || !EqualsIgnoreCase(line.data, eq, key)) continue;
@@ -506,7 +567,7 @@ bool IniDelete(RyIniHandle *ini, const char *section, const char *key, const cha
             if (next == std::string::npos) next = rest.size;
             if (!EqualsIgnoreCase(rest.data, next, value)) continue;
         }
-        Erase(ini, i);
+        Erase(ini, pos);
         break;
     }
     return true;

@@ -10,9 +10,9 @@
 //
 // Memory stays proportional to the file: the loaded lines live in one
 // buffer (each shaped as loading shapes it and followed by a NUL), and the
-// sequence holds one 32-bit entry per line, the line's offset in that
-// buffer; lines added or changed later are kept apart, and their entries
-// count on from the buffer's size.
+// sequence is a list of pieces: runs of loaded lines as they stand in the
+// buffer, and lines added or changed later, kept apart one to a piece.  A
+// load is one piece; each change adds at most two.
 //
 // A handle opened for reading keeps its comment and empty lines out of
 // sight, so no lookup, read or write ever sees them, but holds them in place
@@ -48,10 +48,18 @@ struct RyIniHandle {
     std::vector<std::pair<uint32_t, uint32_t>> nulLines;
     // Lines added or changed since the load (a deque: their texts never move).
     std::deque<std::string> edited;
-    // The lines in file order: an offset in `text`, or text.size() plus an
-    // index in `edited`.
-    std::vector<uint32_t> order;
-    size_t cursor = 0;     // an index in `order`; order.size(): none
+    // The sequence in file order.  A piece that begins below text.size() is
+    // the run of loaded lines from `begin` to `end` in `text`; any other is
+    // the one line edited[begin - text.size()].
+    struct Piece {
+        uint32_t begin;
+        uint32_t end;
+    };
+    std::vector<Piece> pieces;
+    // The line the next read without a section starts at: a loaded line's
+    // offset, text.size() plus an edited line's index, or kNoLine.
+    static constexpr uint32_t kNoLine = UINT32_MAX;
+    uint32_t cursor = kNoLine;
     uint16_t style = 0;    // operator-panel file style (RyOpcRegisterCfg)
 };
 

@@ -302,6 +302,30 @@ TEST(IniRead, CursorWalksASection) {
     EXPECT_EQ(RyIniClose(ini), 1);
 }
 
+// The cursor stays on its line while lines are changed, added or removed
+// around it, in either open mode (read mode keeps its comments in place).
+TEST(IniRead, CursorKeepsItsLineThroughChanges) {
+    for (int mode : {1, 7}) {
+        TempDir dir;
+        WriteFile(dir / "c.ini", "[A]\nx=1\n; about y\ny=2\nz=3\n\n[B]\nv=5\n");
+        RyIniHandle *ini = RyIniOpen2((dir / "c.ini").c_str(), mode);
+        ASSERT_NE(ini, nullptr);
+        EXPECT_STREQ(RyIniRead(ini, "A", "x"), "1");
+        ASSERT_EQ(RyIniWrite(ini, "A", "x", "0"), 1);      // before the cursor
+        ASSERT_EQ(RyIniWriteAll(ini, "A", "x", "9"), 1);   // added at the block's end
+        if (mode == 7) {
+            EXPECT_STREQ(RyIniRead(ini, nullptr, nullptr), "; about y");
+        }
+        ASSERT_EQ(RyIniWrite(ini, "A", "y", "7"), 1);      // the cursor's own line
+        EXPECT_STREQ(RyIniRead(ini, nullptr, nullptr), "y=7") << mode;
+        ASSERT_EQ(RyIniDelete(ini, "A", "z", nullptr), 1);  // the cursor's line goes
+        EXPECT_STREQ(RyIniRead(ini, nullptr, nullptr), "x=9") << mode;
+        EXPECT_STREQ(RyIniRead(ini, nullptr, nullptr), "") << mode;  // the empty line, or the end
+        EXPECT_EQ(RyIniClose(ini), 1);
+        EXPECT_EQ(ReadFile(dir / "c.ini"), "[A]\r\nx=0\r\n; about y\r\ny=7\r\nx=9\r\n\r\n[B]\r\nv=5\r\n") << mode;
+    }
+}
+
 // Changes are compared with the exact text that the close writes.
 TEST(IniWrite, ChangesAndExactRewrite) {
     struct Case {

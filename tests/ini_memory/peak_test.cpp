@@ -1,5 +1,5 @@
 // The heap an INI handle takes stays proportional to its file: a 40 MB file
-// of one-character lines is opened, read, changed and closed with a peak of
+// of one-character (or empty, or comment) lines is opened, read, changed and closed with a peak of
 // at most four times the file's size plus 1 MiB.  Every operator new of the
 // program is counted (a header before each block holds its size), so the
 // figure is the same on every run; the program is its own, as the counting
@@ -74,20 +74,17 @@ struct PeakCase {
     const char *name;
     std::string line;  // one line of the file, with its end
     int32_t mode;
-    size_t times;      // the bound: this many times the file, plus 1 MiB
 };
 
 TEST(IniPeakHeap, ProportionalToTheFile) {
     constexpr size_t kFile = 40u * 1000u * 1000u;
     const PeakCase cases[] = {
-        {"one-character lines, LF", "x\n", 7, 4},
-        {"one-character lines, CR LF", "x\r\n", 7, 4},
-        {"comment lines, read mode (hidden)", ";\n", 1, 4},
-        {"key lines", "k=v\n", 7, 4},
-        // A line without a character still takes its 4-byte place in the
-        // sequence, beside its 1-byte end in the buffer.
-        {"empty lines, read mode (hidden)", "\n", 1, 5},
-        {"empty lines", "\n", 7, 5},
+        {"one-character lines, LF", "x\n", 7},
+        {"one-character lines, CR LF", "x\r\n", 7},
+        {"comment lines, read mode (hidden)", ";\n", 1},
+        {"key lines", "k=v\n", 7},
+        {"empty lines, read mode (hidden)", "\n", 1},
+        {"empty lines", "\n", 7},
     };
     for (const PeakCase &c : cases) {
         rytest::TempDir dir;
@@ -106,7 +103,7 @@ TEST(IniPeakHeap, ProportionalToTheFile) {
         EXPECT_STREQ(RyIniRead(ini, "T", "added"), "1") << c.name;
         EXPECT_EQ(RyIniClose(ini), 1) << c.name;
         const size_t peak = g_peak.load() - before;
-        EXPECT_LE(peak, c.times * size + (1u << 20)) << c.name << ": peak " << peak << " bytes for a file of " << size;
+        EXPECT_LE(peak, 4 * size + (1u << 20)) << c.name << ": peak " << peak << " bytes for a file of " << size;
         std::printf("%s: peak heap %zu bytes for a file of %zu (%.2fx)\n", c.name, peak, size,
                     static_cast<double>(peak) / static_cast<double>(size));
         // The rewrite holds every line, the changed ones included.
