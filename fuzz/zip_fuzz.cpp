@@ -6,6 +6,11 @@
 // data for the decoder that the byte's low bits select, with an output size
 // taken from the next two bytes.
 //
+// With RYAPI_FUZZ_SEEDS set to a directory, seeds for every decoder are
+// written there first (made by the tests' encoders): one archive holding a
+// member of each method (stored, shrunk, reduced 1-4, imploded in its four
+// forms, deflated), and each member's data alone behind its decoder's byte.
+//
 // Build: CC=clang CXX=clang++ cmake -S . -B build-fuzz -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF
 //        cmake --build build-fuzz --target fuzz_zip
 // Run:   build-fuzz/fuzz/fuzz_zip -max_total_time=60
@@ -17,6 +22,8 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/zip/legacy_encoders.h"
+#include "../tests/zip/zip_builder.h"
 #include "RyApi.h"
 #include "zip/decoders.h"
 
@@ -57,7 +64,68 @@ void Clear(const std::filesystem::path &dir) {
         std::filesystem::remove_all(entry.path(), ec);
 }
 
+void WriteSeed(const std::filesystem::path &path, const std::string &bytes) {
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// The decoder form of a seed: the selector byte, the output size in units
+// of four bytes, the packed data.
+std::string DecoderSeed(uint8_t mode, const ziptest::Member &member) {
+    const size_t units = (member.content.size() + 3) / 4;
+    std::string seed;
+    seed += static_cast<char>(mode);
+    seed += static_cast<char>(units & 0xFF);
+    seed += static_cast<char>((units >> 8) & 0xFF);
+    return seed + member.packed;
+}
+
+void WriteSeeds(const std::filesystem::path &dir) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i % 7) + " of the font data, again and again\n";
+    std::string mixed = text;
+    for (int i = 0; i < 300; ++i) mixed += static_cast<char>((i * 37) ^ (i >> 3));
+    auto packed = [&](const std::string &name, uint16_t method, uint16_t flags, const std::string &data) {
+        ziptest::Member m = ziptest::Stored(name, mixed);
+        m.method = method;
+        m.flags = flags;
+        m.packed = data;
+        return m;
+    };
+    std::vector<std::pair<uint8_t, ziptest::Member>> members = {
+        {0xC5, ziptest::Stored("stored.txt", mixed)},
+        {0xC0, packed("shrunk.txt", 1, 0, ziptest::Shrink(mixed, 300))},
+        {0xC3, ziptest::Deflated("deflated.txt", mixed)},
+    };
+    for (int factor = 1; factor <= 4; ++factor)
+        members.push_back({static_cast<uint8_t>(0xC1 | ((factor - 1) << 3)),
+                           packed("reduced" + std::to_string(factor) + ".txt", static_cast<uint16_t>(1 + factor), 0,
+                                  ziptest::Reduce(mixed, factor))});
+    for (int form = 0; form < 4; ++form) {
+        const bool big = form & 1, literal = form & 2;
+        members.push_back({static_cast<uint8_t>(0xC2 | (form << 4)),
+                           packed("imploded" + std::to_string(form) + ".txt", 6, static_cast<uint16_t>(form << 1),
+                                  ziptest::Implode(mixed, big, literal))});
+    }
+    std::vector<ziptest::Member> all;
+    int n = 0;
+    for (const auto &[mode, member] : members) {
+        WriteSeed(dir / ("decoder-" + std::to_string(n++)), DecoderSeed(mode, member));
+        WriteSeed(dir / ("member-" + member.name), std::string(1, '\0') + ziptest::Build({member}));
+        all.push_back(member);
+    }
+    WriteSeed(dir / "deflate-streaming", DecoderSeed(0xC4, members[2].second));
+    WriteSeed(dir / "all-methods", std::string(1, '\0') + ziptest::Build(all));
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    if (const char *seeds = std::getenv("RYAPI_FUZZ_SEEDS")) WriteSeeds(seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;

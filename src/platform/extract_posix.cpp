@@ -206,6 +206,10 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
     name_ = name;
     temp_.clear();
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (FaultInjected(FaultPoint::Create, name)) {
+        errno = ENOSPC;
+        return ExtractStatus::kFailed;
+    }
     struct stat st;
     bool exists = fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) return ExtractStatus::kFailed;
@@ -238,6 +242,7 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
 bool ExtractFile::Write(const void *data, size_t size) {
     const int fd = NativeAccess::Of(file_);
     if (fd < 0) return false;
+    if (FaultInjected(FaultPoint::Write, name_)) return false;
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
         ssize_t n = write(fd, p, size);
@@ -260,9 +265,11 @@ bool ExtractFile::Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
         times[0].tv_nsec = times[1].tv_nsec = 0;
         futimens(fd, times);
     }
+    const bool closeFault = FaultInjected(FaultPoint::Close, name_);
     const int rc = close(NativeAccess::Release(file_));
-    if (rc != 0) return false;
+    if (rc != 0 || closeFault) return false;
     const int dirFd = NativeAccess::Of(dir_);
+    if (!temp_.empty() && FaultInjected(FaultPoint::Rename, name_)) return false;
     if (!temp_.empty() && renameat(dirFd, temp_.c_str(), dirFd, name_.c_str()) != 0)
         return false;
     open_ = false;

@@ -347,10 +347,21 @@ void PrintToStdout(const std::string &text);
 // Fault injection, for tests of the library's internals
 // ---------------------------------------------------------------------------
 
-enum class FaultPoint { Write, Flush, Close, Rename, Read };
-// When set, the hook is asked before each operation of that kind on a File or
-// AtomicFile whose host path it is given; returning true makes it fail.
+// The points where a test build can make an operation fail: a read, write,
+// flush or close of a File (or the output of an extraction), the rename of
+// an AtomicFile or an extracted file, the creation of a file or directory,
+// and an allocation (asked by the test's own operator new).
+enum class FaultPoint { Write, Flush, Close, Rename, Read, Create, Allocate };
+
+#ifdef RYAPI_FAULT_HOOK
+// Only the test builds (RYAPI_FAULT_HOOK) have the hook.  When set, it is
+// asked before each operation of that kind with the host path concerned
+// (empty for an allocation); returning true makes the operation fail.
 using FaultHook = std::function<bool(FaultPoint, const std::string &path)>;
 void SetFaultHook(FaultHook hook);
+bool FaultInjected(FaultPoint point, const std::string &path);
+#else
+inline bool FaultInjected(FaultPoint, const std::string &) { return false; }
+#endif
 
 }  // namespace ry::os

@@ -27,11 +27,7 @@ namespace ry::os {
 
 namespace {
 
-FaultHook g_faultHook;
-
-bool Injected(FaultPoint point, const std::string &path) {
-    return g_faultHook && g_faultHook(point, path);
-}
+bool Injected(FaultPoint point, const std::string &path) { return FaultInjected(point, path); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -156,7 +152,17 @@ bool MayRaisePipeSignal(std::FILE *stream) {
 
 }  // namespace
 
+#ifdef RYAPI_FAULT_HOOK
+namespace {
+FaultHook g_faultHook;
+}  // namespace
+
 void SetFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
+
+bool FaultInjected(FaultPoint point, const std::string &path) {
+    return g_faultHook && g_faultHook(point, path);
+}
+#endif
 
 uint32_t LastError() { return t_lastError; }
 
@@ -373,6 +379,10 @@ bool File::Open(const std::string &path, const char *mode) {
     }
     const std::string host = ResolvePath(path);
     const std::string hostMode = HostMode(mode, &text_);
+    if (hostMode[0] != 'r' && Injected(FaultPoint::Create, host)) {
+        Fail(ENOSPC);
+        return false;
+    }
     stream_ = std::fopen(host.c_str(), hostMode.c_str());
     if (!stream_) {
         Fail(errno);
@@ -656,6 +666,7 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool fol
     std::string pattern = JoinHost(dir, "." + name.substr(0, 32) + ".XXXXXX");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
+    if (Injected(FaultPoint::Create, real)) return Fail(ENOSPC);
     // Room for the name before the file exists: once mkstemp has made it,
     // nothing may fail before the destructor knows what to remove.
     temp_ = pattern;
@@ -782,6 +793,7 @@ bool RemoveFile(const std::string &path) {
 }
 
 uint32_t MakeDirectory(const std::string &path) {
+    if (Injected(FaultPoint::Create, ResolvePath(path))) return Fail(ENOSPC);
     if (mkdir(ResolvePath(path).c_str(), 0777) != 0) return Fail(errno);
     return 0;
 }
@@ -797,6 +809,10 @@ std::string CreateTempFile(const std::string &directory, const std::string &pref
     std::string pattern = JoinHost(ResolvePath(directory), prefix + "XXXXXX");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
+    if (Injected(FaultPoint::Create, pattern)) {
+        Fail(ENOSPC);
+        return "";
+    }
     int fd = mkstemp(buf.data());
     if (fd < 0) {
         Fail(errno);

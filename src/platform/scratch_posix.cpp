@@ -16,6 +16,7 @@ bool OpenScratchFile(File *file) {
     std::string pattern = dir + (dir.empty() || dir.back() != '/' ? "/" : "") + "ryapi-scratch-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
+    if (FaultInjected(FaultPoint::Create, pattern)) return false;
     Handle created = NativeAccess::Adopt(mkstemp(name.data()));
     if (!created.IsOpen()) return false;
     // The name goes at once: the open descriptor keeps the file alive.
