@@ -5,6 +5,10 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+# Seconds of each fuzz run of the test.d steps (every target): the whole
+# fuzz stage, its clang build included, stays within 10 minutes on two cores.
+# A longer run: FUZZ_SECONDS=600 sh scripts/test.sh
+export FUZZ_SECONDS="${FUZZ_SECONDS:-20}"
 "$root/scripts/install-deps.sh"
 
 build() {  # build <dir> <cmake options...>

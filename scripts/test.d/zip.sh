@@ -11,7 +11,8 @@ corpus=$(mktemp -d)
 seeds=$(mktemp -d)
 log=$(mktemp)
 trap 'rm -rf "$corpus" "$seeds" "$log"' EXIT
-# Seeds: a deflated and a stored archive, each behind the archive-mode byte.
+# Seeds: a deflated and a stored archive, each behind the archive-mode byte;
+# the target itself adds an archive and a decoder seed for every method.
 printf 'font data font data font data\n' >"$seeds/a.txt"
 head -c 3000 /dev/urandom >"$seeds/b.bin"
 (cd "$seeds" && zip -q a.zip a.txt b.bin && zip -q0 b.zip a.txt)
@@ -19,7 +20,7 @@ for z in a b; do
     { printf '\000'; cat "$seeds/$z.zip"; } >"$corpus/seed-$z"
 done
 status=0
-ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_zip" -max_total_time="$seconds" -timeout=10 \
+RYAPI_FUZZ_SEEDS="$corpus" ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/fuzz_zip" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/" "$corpus" >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
     tail -60 "$log"

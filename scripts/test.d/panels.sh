@@ -1,0 +1,34 @@
+#!/bin/sh
+# Fuzzes the operator-panel configuration readers (RyOpc*) and the data file
+# descriptions of CFG and PSS files (RyDatQueryFiles) for a bounded time
+# (FUZZ_SECONDS per target, 60 s when run alone), from a few seed files.
+# $1: the repository root.
+set -eu
+root=$1
+seconds=${FUZZ_SECONDS:-60}
+build="$root/build-fuzz"  # one clang build shared by every fuzz step
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
+cmake --build "$build" -j 2 --target fuzz_opc fuzz_datfiles >/dev/null
+
+opc="$build/opc-corpus"
+dat="$build/datfiles-corpus"
+mkdir -p "$opc" "$dat"
+# Operator panel: number byte, id selector byte, then the file.
+printf '\001\000[Format]\nStyle=2\n[Spin Limits]\n012c=1;99;5\n[Combos]\n012c-2=10;20;30\n012c-1=1;2\n[Edit Limits]\n012c=12\n[Dialogs]\n1=Page\n[Page]\nNumCtrls=2\nDefaults=1A;100;1B;-5\nNumOMVAR=2\nOMVAR=12AB 0034\n' >"$opc/panel"
+printf '\007\001[Format]\r\nStyle=1\r\n[Spin Limits]\r\n300=-5;5;1\r\n[Dialogs]\r\n1=P1\r\n2=P2\r\n[P1]\r\nNumCtrls=1\r\nDefaults=300;3\r\n' >"$opc/decimal"
+# Data files: pieces split at 0xFF, each piece's first byte chooses its extension.
+printf '\000#!Office printer setup\n"T05","x","y","z","w",1,2,3,"S"\n\377\001#!Printer settings\n\377\004#!not listed\n\377\002no description\n' >"$dat/mixed"
+printf '\000  #!  \000hidden\n\377\003#!%s\n' "$(head -c 80 /dev/zero | tr '\0' 'x')" >"$dat/long"
+
+run() {  # run <target> <corpus> <max_len>: a finding fails the step and shows the log
+    log="$build/fuzz-$1.log"
+    echo "fuzz_$1: $seconds s"
+    if ! "$build/fuzz/fuzz_$1" -max_total_time="$seconds" -max_len="$3" -timeout=10 \
+            "$2" </dev/null >"$log" 2>&1; then
+        tail -n 60 "$log"
+        exit 1
+    fi
+    tail -n 1 "$log"
+}
+run opc "$opc" 4096
+run datfiles "$dat" 4096
