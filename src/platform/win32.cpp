@@ -29,11 +29,7 @@ namespace ry::os {
 
 namespace {
 
-FaultHook g_faultHook;
-
-bool Injected(FaultPoint point, const std::string &path) {
-    return g_faultHook && g_faultHook(point, path);
-}
+bool Injected(FaultPoint point, const std::string &path) { return FaultInjected(point, path); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -117,7 +113,17 @@ HANDLE OpenForQuery(const std::string &host) {
 
 }  // namespace
 
+#ifdef RYAPI_FAULT_HOOK
+namespace {
+FaultHook g_faultHook;
+}  // namespace
+
 void SetFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
+
+bool FaultInjected(FaultPoint point, const std::string &path) {
+    return g_faultHook && g_faultHook(point, path);
+}
+#endif
 
 uint32_t LastError() { return t_lastError; }
 
