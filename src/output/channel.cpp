@@ -17,6 +17,8 @@ namespace {
 constexpr const char *kDefaultDocumentName = "Ravik Job";
 constexpr uint32_t kBlockSize = 2048;
 
+size_t g_fileGatherBytes = size_t{1} << 20;
+
 // The network module and its six functions, library-wide: filled while a
 // network channel is open (or for the length of one RyNetGetType call).
 struct NetworkLibrary {
@@ -72,6 +74,9 @@ uint32_t KindFromInfo(XioGetPrtInfoFn getPrtInfo, uint16_t port) {
 }
 
 }  // namespace
+
+size_t FileGatherBytes() { return g_fileGatherBytes; }
+void SetFileGatherBytes(size_t bytes) { g_fileGatherBytes = bytes; }
 
 uint32_t NetworkConnectionKind(uint16_t port) {
     if (g_network.xio.getPrtInfo) return KindFromInfo(g_network.xio.getPrtInfo, port);
@@ -137,6 +142,9 @@ RyResult Channel::Open(const char *destination) {
                          file.c_str());
     }
     if (!opened) return RY_E_OPEN;
+    // Nobody watches a regular file block by block: its blocks are gathered
+    // (a device or a FIFO keeps seeing each one).
+    if (g_fileGatherBytes > 0) file_.GatherWrites(g_fileGatherBytes);
     kind_ = Kind::File;
     return RY_OK;
 }
@@ -180,8 +188,9 @@ uint32_t Channel::Write(const void *data, uint32_t length) {
     }
     case Kind::File: {
         size_t written = file_.Write(data, length);
-        // A buffered stream may only show the failure at the flush.
-        bool flushed = file_.Flush();
+        // A buffered stream may only show the failure at the flush; a
+        // gathering one at a later write, a later flush or the close.
+        bool flushed = file_.Gathering() ? file_.FlushLater() : file_.Flush();
         if (written < length || !flushed) error = RY_E_WRITE;
         return static_cast<uint32_t>(written);
     }
@@ -207,7 +216,21 @@ RyResult Channel::Close() {
         printer_.reset();
         break;
     case Kind::File:
-        if (!file_.Close()) result = RY_E_CLOSE;
+        if (file_.Gathering()) {
+            // The gathered bytes go out now: a failure to write them is a
+            // failed write (7), not a failed close.
+            bool written = file_.Flush();
+            written = written && !file_.Error();
+            const bool closed = file_.Close();
+            if (!written) {
+                error = RY_E_WRITE;
+                result = RY_E_WRITE;
+            } else if (!closed) {
+                result = RY_E_CLOSE;
+            }
+        } else if (!file_.Close()) {
+            result = RY_E_CLOSE;
+        }
         break;
     case Kind::Closed:
         break;

@@ -39,8 +39,9 @@ public:
     // WriteChannel: bytes written; a failure latches `error`.
     uint32_t Write(const void *data, uint32_t length);
     uint32_t Write(const char *text);
-    // CloseChannel: RY_OK, RY_E_CLOSE (file close failed) or RY_E_PRINTER
-    // (the document did not get through).  Closing a closed channel does nothing and gives 0.
+    // CloseChannel: RY_OK, RY_E_CLOSE (file close failed), RY_E_WRITE (the
+    // gathered bytes of a file could not be written) or RY_E_PRINTER (the
+    // document did not get through).  Closing a closed channel does nothing and gives 0.
     RyResult Close();
     // CheckChannel: false when no error is latched; true when one is, after
     // closing the channel (once).
@@ -59,6 +60,12 @@ private:
     os::File file_;
     std::unique_ptr<os::PrinterQueue> printer_;
 };
+
+// Bytes a channel to a regular file gathers before the host sees a write
+// (0: every block is written and flushed as it comes).  Devices, FIFOs,
+// sockets, queues and the network always see each block.
+size_t FileGatherBytes();
+void SetFileGatherBytes(size_t bytes);
 
 // SendFileBlocks: copies the stream to the channel in 2048-byte blocks, form 0
 // unchanged, form 1 as capital hexadecimal text (1024 input bytes a block).

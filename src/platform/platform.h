@@ -145,6 +145,16 @@ public:
     // process with SIGPIPE.
     size_t Write(const void *data, size_t size);
     bool Flush();
+    // Gathers the writes of a regular file in a buffer of `bytes` (called
+    // right after Open, before any I/O): the host sees one write per full
+    // buffer instead of one per Write/Flush.  False (nothing changed) when
+    // the stream is no regular file or the buffer cannot be had.
+    bool GatherWrites(size_t bytes);
+    bool Gathering() const { return gather_ != nullptr; }
+    // The flush of a gathering stream: asks the Flush fault hook as Flush()
+    // does but leaves the bytes gathered; false when the hook fails it or a
+    // deferred write has failed.
+    bool FlushLater();
     // Flushes and asks the host to put the contents on the disk.
     bool Sync();
     // Flushes and asks the host to start writing `length` bytes from
@@ -170,6 +180,7 @@ public:
 private:
     int ReadByte();
     std::FILE *stream_ = nullptr;
+    std::unique_ptr<char[]> gather_;  // the stream's buffer while gathering
     std::string path_;      // host path, for fault injection
     bool text_ = false;
     bool failed_ = false;   // an injected or real failure was seen

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 namespace ry::os {
 
@@ -338,8 +339,8 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
 File::~File() { Close(); }
 
 File::File(File &&other) noexcept
-    : stream_(other.stream_), path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_),
-      pipe_(other.pipe_) {
+    : stream_(other.stream_), gather_(std::move(other.gather_)), path_(std::move(other.path_)), text_(other.text_),
+      failed_(other.failed_), pipe_(other.pipe_) {
     other.stream_ = nullptr;
 }
 
@@ -347,6 +348,7 @@ File &File::operator=(File &&other) noexcept {
     if (this != &other) {
         Close();
         stream_ = other.stream_;
+        gather_ = std::move(other.gather_);
         path_ = std::move(other.path_);
         text_ = other.text_;
         failed_ = other.failed_;
@@ -532,6 +534,28 @@ bool File::Flush() {
     return true;
 }
 
+bool File::GatherWrites(size_t bytes) {
+    struct stat st;
+    if (!stream_ || gather_ || bytes == 0 || fstat(fileno(stream_), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]);
+    if (!buffer || std::setvbuf(stream_, buffer.get(), _IOFBF, bytes) != 0) return false;
+    gather_ = std::move(buffer);
+    return true;
+}
+
+bool File::FlushLater() {
+    if (!stream_) return false;
+    if (Injected(FaultPoint::Flush, path_)) {
+        failed_ = true;
+        return false;
+    }
+    if (std::ferror(stream_)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool File::Seek(int64_t offset, int whence) {
     if (!stream_) return false;
     return fseeko(stream_, static_cast<off_t>(offset), whence) == 0;
@@ -565,6 +589,7 @@ bool File::Close() {
         ok = false;
     }
     stream_ = nullptr;
+    gather_.reset();  // after the stream that used it
     return ok;
 }
 
