@@ -38,7 +38,7 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DRYAPI_TESTS=ON -DRYAPI_WERROR=ON -DRYAPI_ZLIB_SOURCE="$zlib" >/dev/null
-cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows >/dev/null
+cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows test_files test_fonts test_zip test_output >/dev/null
 
 # Exports: exactly the names the exports test lists, undecorated; imports:
 # system DLLs only (the runtimes are linked in).
@@ -86,16 +86,27 @@ timeout 60 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Ae
     /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
 "$server" -p >/dev/null 2>&1 || true  # already running: the same server serves the run
 
+# Cases left out under Wine: their fixtures are made with POSIX shell
+# commands (mkfifo, ln -s, mkdir with quoted names), or they expect the
+# POSIX host's UTF-8 file names (the Windows build creates members through
+# the ANSI file API, so a non-ASCII name is not the UTF-8 one).
+posix_only=QueryInfo.ArgumentsAndNames:QueryInfo.Type1ProgramsAndCompanionModes
+posix_only=$posix_only:QueryInfo.InfFileThatIsNoRegularFile:PfmFile.SourceThatIsNoRegularFile
+posix_only=$posix_only:Extract.DirectoriesMatchWithoutCase:Names.Cp437AndUtf8NamesBecomeUtf8Files
 cd "$build/tests"
-set +e
-timeout 300 "$wine" test_windows.exe > "$run/out.txt" 2>&1
-rc=$?
-set -e
-tr -d '\r' < "$run/out.txt" > "$run/out.log"
-summary=$(grep -E '^\[  PASSED  \] [0-9]+ tests?\.' "$run/out.log" || true)
-if [ "$rc" != 0 ] || [ -z "$summary" ] || grep -q '^\[  FAILED  \]' "$run/out.log"; then
-    cat "$run/out.log" >&2
-    echo "windows: test_windows.exe under Wine failed (exit $rc)" >&2
-    exit 1
-fi
-echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; under Wine $summary"
+total=0
+for program in test_windows test_files test_fonts test_zip test_output; do
+    set +e
+    timeout 300 "$wine" "$program.exe" --gtest_filter="-$posix_only" > "$run/out.txt" 2>&1
+    rc=$?
+    set -e
+    tr -d '\r' < "$run/out.txt" > "$run/out.log"
+    summary=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\..*/\1/p' "$run/out.log")
+    if [ "$rc" != 0 ] || [ -z "$summary" ] || grep -q '^\[  FAILED  \]' "$run/out.log"; then
+        cat "$run/out.log" >&2
+        echo "windows: $program.exe under Wine failed (exit $rc)" >&2
+        exit 1
+    fi
+    total=$((total + summary))
+done
+echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine"

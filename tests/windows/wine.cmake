@@ -17,3 +17,30 @@ target_include_directories(test_windows PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(test_windows PRIVATE RYAPI_BUILD)
 target_link_libraries(test_windows PRIVATE ryapi_static gtest_main)
 target_link_options(test_windows PRIVATE -static -static-libgcc -static-libstdc++)
+
+# The subsystem tests that run on Windows too, one program per folder as in
+# the POSIX build (test_<folder>.exe), with the shared helpers written on the
+# standard library (windows/portable/test_util.cpp).  Cases that depend on
+# POSIX-only behaviour (permission bits, FIFOs, /dev files, symbolic links)
+# stay in the POSIX build.
+add_library(ryapi_wine_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/portable/test_util.cpp)
+target_include_directories(ryapi_wine_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(ryapi_wine_support PUBLIC RYAPI_BUILD
+  RYAPI_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" RYAPI_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+target_link_libraries(ryapi_wine_support PUBLIC ryapi_static gtest)
+set(RYAPI_WINE_TESTS
+  "files:byte_view_test.cpp"
+  "fonts:afm_parser_test.cpp afm_seeds_test.cpp softfont_test.cpp pfm_writer_test.cpp queryinfo_test.cpp"
+  "zip:methods_test.cpp unshrink_test.cpp legacy_encoders.cpp zip_builder.cpp extract_test.cpp"
+  "output:framing_test.cpp printer_name_test.cpp result_text_test.cpp")
+foreach(entry ${RYAPI_WINE_TESTS})
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 folder)
+  list(GET parts 1 files)
+  separate_arguments(files)
+  list(TRANSFORM files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/")
+  add_executable(test_${folder} ${files})
+  target_include_directories(test_${folder} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  target_link_libraries(test_${folder} PRIVATE ryapi_wine_support gtest_main)
+  target_link_options(test_${folder} PRIVATE -static -static-libgcc -static-libstdc++)
+endforeach()
