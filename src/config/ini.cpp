@@ -90,11 +90,12 @@ Pos StartOf(const RyIniHandle *ini, size_t piece) {
 Pos First(const RyIniHandle *ini) { return StartOf(ini, 0); }
 
 size_t LoadedLength(const RyIniHandle *ini, uint32_t at) {
-    if (!ini->nulLines.empty()) {
-        auto found = std::lower_bound(ini->nulLines.begin(), ini->nulLines.end(), std::make_pair(at, uint32_t{0}));
-        if (found != ini->nulLines.end() && found->first == at) return found->second;
+    const char *line = ini->text.data() + at;
+    if (!ini->nulLines.empty() && std::binary_search(ini->nulLines.begin(), ini->nulLines.end(), at)) {
+        // Ended by a line feed, which no loaded line holds.
+        return static_cast<size_t>(static_cast<const char *>(std::memchr(line, '\n', ini->text.size() - at)) - line);
     }
-    return std::strlen(ini->text.data() + at);
+    return std::strlen(line);
 }
 
 Line Get(const RyIniHandle *ini, const Pos &pos) {
@@ -285,10 +286,19 @@ bool ReadText(os::File &file, std::vector<char> *text, size_t *length) {
 
 // Shapes the loaded text in place into the handle's lines.  Loading trims
 // the line feed and trailing spaces of every line and the spaces between a
-// key and its "="; each line is then followed by a NUL in the buffer.  No
+// key and its "="; each line is then followed by a NUL in the buffer (a line
+// holding NULs of its own by a line feed).  No
 // line grows, so the lines are written over the text they came from.
 void ShapeLines(RyIniHandle *ini, size_t length) {
     char *buffer = ini->text.data();
+    size_t withNul = 0;
+    for (size_t r = 0; r < length;) {
+        const char *lf = static_cast<const char *>(std::memchr(buffer + r, '\n', length - r));
+        const size_t end = lf ? static_cast<size_t>(lf - buffer) : length;
+        if (std::memchr(buffer + r, 0, end - r)) ++withNul;
+        r = end + 1;
+    }
+    ini->nulLines.reserve(withNul);
     size_t r = 0, w = 0;
     while (r < length) {
         const char *lf = static_cast<const char *>(std::memchr(buffer + r, '\n', length - r));
@@ -313,9 +323,11 @@ void ShapeLines(RyIniHandle *ini, size_t length) {
             copy(r, contentEnd);
         }
         const size_t size = w - start;
-        if (std::memchr(buffer + start, 0, size))
-            ini->nulLines.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(size));
-        buffer[w++] = 0;
+        // A line holding NUL bytes of its own ends at a line feed instead; as
+        // a C text it still ends at its first NUL.
+        const bool nul = std::memchr(buffer + start, 0, size) != nullptr;
+        if (nul) ini->nulLines.push_back(static_cast<uint32_t>(start));
+        buffer[w++] = nul ? '\n' : 0;
         // Hidden lines (see Hidden) never count towards the longest line.
         const bool hidden = (ini->flags & kIniReadMode) && !eq && (size == 0 || buffer[start] == ';');
         if (!hidden) NoteLength(ini, size);

@@ -9,7 +9,8 @@
 // touched the handle.
 //
 // Memory stays proportional to the file: the loaded lines live in one
-// buffer (each shaped as loading shapes it and followed by a NUL), and the
+// buffer (each shaped as loading shapes it and followed by a NUL, or a line
+// feed when it holds NULs of its own), and the
 // sequence is a list of pieces: runs of loaded lines as they stand in the
 // buffer, and lines added or changed later, kept apart one to a piece.  A
 // load is one piece; each change adds at most two.
@@ -29,7 +30,6 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "RyApi.h"
@@ -43,9 +43,9 @@ struct RyIniHandle {
     uint32_t longestLine = 0;
     // The loaded lines, each followed by a NUL.
     std::vector<char> text;
-    // The loaded lines that hold NUL bytes of their own: offset and length,
-    // by offset.
-    std::vector<std::pair<uint32_t, uint32_t>> nulLines;
+    // The offsets of the loaded lines that hold NUL bytes of their own, in
+    // order; each of them is followed by a line feed instead of a NUL.
+    std::vector<uint32_t> nulLines;
     // Lines added or changed since the load (a deque: their texts never move).
     std::deque<std::string> edited;
     // The sequence in file order.  A piece that begins below text.size() is

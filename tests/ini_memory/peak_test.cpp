@@ -1,5 +1,5 @@
 // The heap an INI handle takes stays proportional to its file: a 40 MB file
-// of one-character (or empty, or comment) lines is opened, read, changed and closed with a peak of
+// of one-character (or empty, comment or NUL) lines is opened, read, changed and closed with a peak of
 // at most four times the file's size plus 1 MiB.  Every operator new of the
 // program is counted (a header before each block holds its size), so the
 // figure is the same on every run; the program is its own, as the counting
@@ -85,6 +85,7 @@ TEST(IniPeakHeap, ProportionalToTheFile) {
         {"key lines", "k=v\n", 7},
         {"empty lines, read mode (hidden)", "\n", 1},
         {"empty lines", "\n", 7},
+        {"NUL lines", std::string("\0\n", 2), 7},
     };
     for (const PeakCase &c : cases) {
         rytest::TempDir dir;
