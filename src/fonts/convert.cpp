@@ -10,12 +10,15 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "files/paths.h"
 #include "fonts/afm.h"
 #include "fonts/format.h"
+#include "fonts/output_file.h"
 #include "fonts/pfm.h"
 #include "fonts/pfm_writer.h"
+#include "output/settings.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -77,10 +80,14 @@ RyResult ConvertAfmToPfm(const std::string &source, const std::string &pfm, cons
     if (!metrics) return RY_E_MEMORY;
     if (RyResult r = ParseFontMetrics(&afmFile, &infFile, metrics.get(), kPlainAverage)) return r;
     ClearUnsetWidths(metrics.get());
-    if (RyResult r = WritePfm(*metrics, pfm, PfmForm::kPostScript)) return r;
-    if (psm.empty()) return RY_OK;
+    if (psm.empty()) return WritePfm(*metrics, pfm, PfmForm::kPostScript);
+    // Both images first, then both files: a failure on the way leaves the
+    // old pair, never a new PFM beside an old PSM.
+    std::vector<uint8_t> pfmImage, psmImage;
+    if (RyResult r = BuildPfmImage(*metrics, PfmForm::kPostScript, CopyrightNotice(), &pfmImage)) return r;
     ComputeAverageWidth(metrics.get(), kWeightedAverage);
-    return WritePfm(*metrics, psm, PfmForm::kPsm);
+    if (RyResult r = BuildPfmImage(*metrics, PfmForm::kPsm, CopyrightNotice(), &psmImage)) return r;
+    return WriteOutputPair(pfm, pfmImage, psm, psmImage);
 }
 
 RyResult ConvertFont(const char *source, const char *target, RyFontInfo *fontInfo, int32_t fontType,

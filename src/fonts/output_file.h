@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "RyApi.h"
 
@@ -19,5 +20,13 @@ enum class OutputMode { kBinary, kText };
 // cannot be created (no such directory, a directory in its place, no
 // permission); RY_E_WRITE a write, the flush, the close or the rename failed.
 RyResult WriteOutputFile(const std::string &path, const void *data, size_t size, OutputMode mode);
+
+// Writes two binary files that belong together (a PFM and its PSM): both
+// are written whole to their temporary files before either is renamed, so
+// a failed write, flush or creation leaves both targets as they were; only
+// a failing rename (or close) of the second after the first is in place
+// leaves the first new and the second old.  Results as WriteOutputFile.
+RyResult WriteOutputPair(const std::string &first, const std::vector<uint8_t> &firstData,
+                         const std::string &second, const std::vector<uint8_t> &secondData);
 
 }  // namespace ry

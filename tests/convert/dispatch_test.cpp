@@ -286,6 +286,18 @@ TEST_F(Convert, ModeTwoWritesNoPsmAfterAFailedPfm) {
     EXPECT_EQ(RyFonConvert("fonts/times.afm", "out/t", nullptr, 0, 2), 7u);
     ry::os::SetFaultHook(nullptr);
     EXPECT_EQ(rytest::ListDir("out"), std::vector<std::string>{"t.PFM"});
+    // Both files are written before either is renamed: a PSM that cannot be
+    // created or written leaves the old PFM as it was.
+    for (ry::os::FaultPoint point : {ry::os::FaultPoint::Write, ry::os::FaultPoint::Create}) {
+        rytest::WriteFile("out/t.PFM", "old metrics");
+        ry::os::SetFaultHook([point](ry::os::FaultPoint p, const std::string &path) {
+            return p == point && path.find(".PSM") != std::string::npos;
+        });
+        EXPECT_NE(RyFonConvert("fonts/times.afm", "out/t", nullptr, 0, 2), 0u);
+        ry::os::SetFaultHook(nullptr);
+        EXPECT_EQ(rytest::ReadFile("out/t.PFM"), "old metrics");
+        EXPECT_EQ(rytest::ListDir("out"), std::vector<std::string>{"t.PFM"});
+    }
 }
 
 // Sources that are no regular file are refused (3) without waiting on them.

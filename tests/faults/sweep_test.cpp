@@ -112,8 +112,9 @@ struct Operation {
     // Files that one operation replaces one by one (the members of an
     // archive): after a failure each holds its old bytes or all of these.
     std::map<std::string, std::string> complete;
-    // The files of the run without a fault are such files too.
-    bool eachWhole = false;
+    // At these points the files of the run without a fault are such files
+    // too (a pair of files renamed one after the other).
+    std::vector<FaultPoint> eachWholeAt;
 };
 
 // Runs the operation once with the Nth operation at `point` failing (0: no
@@ -146,7 +147,6 @@ void Sweep(const char *name, Operation op) {
         RunWithFault(op, work.path(), FaultPoint::Read, 0, &ok);
         ASSERT_TRUE(ok) << name << " fails without a fault";
         cleanAfter = Take(work.path());
-        if (op.eachWhole) op.complete.insert(cleanAfter.begin(), cleanAfter.end());
     }
     for (size_t p = 0; p < sizeof kPoints / sizeof kPoints[0]; ++p) {
         const FaultPoint point = kPoints[p];
@@ -158,6 +158,9 @@ void Sweep(const char *name, Operation op) {
             reached = RunWithFault(op, work.path(), point, 0, &ok);
         }
         figures += std::string(" ") + kPointNames[static_cast<int>(point)] + " " + std::to_string(reached);
+        std::map<std::string, std::string> complete = op.complete;
+        for (FaultPoint whole : op.eachWholeAt)
+            if (whole == point) complete.insert(cleanAfter.begin(), cleanAfter.end());
         for (long n = 1; n <= reached; ++n) {
             rytest::TempDir work;
             Prepare(op, work.path());
@@ -182,8 +185,8 @@ void Sweep(const char *name, Operation op) {
             }
             for (const auto &[file, bytes] : after) {
                 if (before.count(file) || file == op.inPlace) continue;
-                auto made = op.complete.find(file);
-                EXPECT_TRUE(made != op.complete.end() && made->second == bytes) << where << ": " << file << " left";
+                auto made = complete.find(file);
+                EXPECT_TRUE(made != complete.end() && made->second == bytes) << where << ": " << file << " left";
             }
             for (const auto &[file, bytes] : before) {
                 auto found = after.find(file);
@@ -191,8 +194,8 @@ void Sweep(const char *name, Operation op) {
                 EXPECT_TRUE(found != after.end()) << where << ": " << file << " lost";
                 if (found == after.end()) continue;
                 ++compared;
-                auto made = op.complete.find(file);
-                if (made != op.complete.end() && found->second == made->second) continue;
+                auto made = complete.find(file);
+                if (made != complete.end() && found->second == made->second) continue;
                 if (file == op.inPlace)
                     EXPECT_EQ(found->second.compare(0, bytes.size(), bytes), 0) << where << ": " << file << " lost data";
                 else
@@ -295,9 +298,10 @@ TEST(FaultSweep, FonConvertEveryMode) {
                                  return RyFonConvert("t.afm", "out.pfm", nullptr, 0,
                                                      2) == 0;
                              });
-    // The PFM is replaced before the PSM is written: a failure of the PSM
-    // leaves a whole new PFM beside the old PSM.
-    pair.eachWhole = true;
+    // Both are written before either is renamed; only the close (with its
+    // flush) or rename of the PSM after the PFM's rename leaves a new PFM
+    // beside the old PSM.
+    pair.eachWholeAt = {FaultPoint::Flush, FaultPoint::Close, FaultPoint::Rename};
     Sweep("RyFonConvert 2", pair);
     Sweep("RyFonConvert 3", {[&](const std::string &d) {
                                  afm(d);
