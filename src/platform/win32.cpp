@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 namespace ry::os {
 
@@ -263,7 +264,8 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
 File::~File() { Close(); }
 
 File::File(File &&other) noexcept
-    : stream_(other.stream_), path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_) {
+    : stream_(other.stream_), gather_(std::move(other.gather_)), path_(std::move(other.path_)), text_(other.text_),
+      failed_(other.failed_) {
     other.stream_ = nullptr;
 }
 
@@ -271,6 +273,7 @@ File &File::operator=(File &&other) noexcept {
     if (this != &other) {
         Close();
         stream_ = other.stream_;
+        gather_ = std::move(other.gather_);
         path_ = std::move(other.path_);
         text_ = other.text_;
         failed_ = other.failed_;
@@ -446,6 +449,25 @@ bool File::Flush() {
     return true;
 }
 
+bool File::GatherWrites(size_t bytes) {
+    if (!stream_ || gather_ || bytes == 0) return false;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+    if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]);
+    if (!buffer || std::setvbuf(stream_, buffer.get(), _IOFBF, bytes) != 0) return false;
+    gather_ = std::move(buffer);
+    return true;
+}
+
+bool File::FlushLater() {
+    if (!stream_) return false;
+    if (Injected(FaultPoint::Flush, path_) || std::ferror(stream_)) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
 bool File::Seek(int64_t offset, int whence) {
     if (!stream_) return false;
     return _fseeki64(stream_, offset, whence) == 0;
@@ -480,6 +502,7 @@ bool File::Close() {
         ok = false;
     }
     stream_ = nullptr;
+    gather_.reset();  // after the stream that used it
     return ok;
 }
 

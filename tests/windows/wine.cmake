@@ -10,6 +10,7 @@ target_compile_options(gtest PRIVATE -w)
 target_compile_options(gtest_main PRIVATE -w)
 
 add_executable(test_windows ${CMAKE_CURRENT_SOURCE_DIR}/windows/host_names_test.cpp
+                            ${CMAKE_CURRENT_SOURCE_DIR}/windows/delivery_test.cpp
                             ${CMAKE_CURRENT_SOURCE_DIR}/zip/zip_builder.cpp)
 target_include_directories(test_windows PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # The program calls the library's objects directly (not through the DLL's
