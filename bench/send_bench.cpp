@@ -1,46 +1,55 @@
-// Throughput of RyDatSendFile against dd with the same block size.
+// Throughput of RyDatSendFile to a regular file and to /dev/null, beside the
+// tools a user would pick for the same copy: `cat` (to a fresh file and over
+// an existing one) and `dd bs=2048` (the channel's block size).
 //
 //   cmake -S . -B build-bench -DRYAPI_BENCH=ON && cmake --build build-bench --target bench_send
-//   build-bench/bench/bench_send [DIRECTORY] [MIB]
+//   build-bench/bench/bench_send [DIRECTORY] [MIB] [ROUNDS]
 //
 // Writes a file of MIB mebibytes (default 1024) in DIRECTORY (default the
-// temporary directory), then sends it to a file destination and to /dev/null
-// through the library and with `dd bs=2048`, alternating, best of three, and
-// prints each throughput and the library/dd ratio (target: at least 0.9).
-#include <sys/wait.h>
+// temporary directory), then runs ROUNDS (default 5, at least 5) interleaved
+// rounds of each job: ours and every peer in turn, the order turned each
+// round.  Every output file is compared with the input before it counts.
+// Rows: medians, spreads, peer/ours ratios with their targets, peak RSS.
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "RyApi.h"
+#include "bench_util.h"
 
 namespace {
 
-double Seconds(const std::chrono::steady_clock::duration &d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-template <typename F>
-double Best(F run) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        run();
-        best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+// True when the file at `path` holds exactly the bytes of `expected`.
+bool SameBytes(const std::string &path, const std::string &expected) {
+    std::FILE *a = std::fopen(path.c_str(), "rb");
+    std::FILE *b = std::fopen(expected.c_str(), "rb");
+    bool same = a && b;
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (same) {
+        const size_t n = std::fread(x.data(), 1, x.size(), a);
+        const size_t m = std::fread(y.data(), 1, y.size(), b);
+        if (n != m || std::memcmp(x.data(), y.data(), n) != 0) same = false;
+        if (n == 0) break;
     }
-    return best;
+    if (a) std::fclose(a);
+    if (b) std::fclose(b);
+    return same;
 }
 
-bool Dd(const std::string &in, const std::string &out) {
-    std::string command = "dd if='" + in + "' of='" + out + "' bs=2048 status=none";
-    return std::system(command.c_str()) == 0;
-}
+std::string Quote(const std::string &s) { return "'" + s + "'"; }
+
+struct Side {
+    std::string name;
+    std::function<bool(double *seconds, long *peakKib)> run;
+    bench::Sample sample;
+};
 
 }  // namespace
 
@@ -48,40 +57,97 @@ int main(int argc, char **argv) {
     const char *tmp = std::getenv("TMPDIR");
     const std::string dir = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
     const long mib = argc > 2 ? std::atol(argv[2]) : 1024;
+    const int rounds = std::max(5, argc > 3 ? std::atoi(argv[3]) : 5);
     const std::string input = dir + "/ryapi-bench-input.bin";
     const std::string output = dir + "/ryapi-bench-output.prn";
     {
-        FILE *f = std::fopen(input.c_str(), "wb");
+        std::FILE *f = std::fopen(input.c_str(), "wb");
         if (!f) {
             std::perror(input.c_str());
             return 1;
         }
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + (i >> 9));
-        for (long i = 0; i < mib; ++i) std::fwrite(block.data(), 1, block.size(), f);
+        for (long i = 0; i < mib; ++i) {
+            block[0] = static_cast<char>(i);  // no two mebibytes alike
+            std::fwrite(block.data(), 1, block.size(), f);
+        }
         std::fclose(f);
     }
     RyJobOptions options;
     std::memset(&options, 0, sizeof options);
-    const double bytes = static_cast<double>(mib) * (1 << 20);
     int status = 0;
-    for (const std::string &destination : {output, std::string("/dev/null")}) {
-        Dd(input, destination);  // warm the page cache
-        double library = 0, dd = 0;
-        for (int round = 0; round < 2; ++round) {
-            double t1 = Best([&] {
-                if (RyDatSendFile(input.c_str(), destination.c_str(), &options, 0) != RY_OK) status = 1;
-            });
-            double t2 = Best([&] {
-                if (!Dd(input, destination)) status = 1;
-            });
-            library = round == 0 ? t1 : std::min(library, t1);
-            dd = round == 0 ? t2 : std::min(dd, t2);
+
+    // One in-process send, timed; `fresh` removes the target first.
+    auto library = [&](const std::string &destination, bool fresh) {
+        return [&, destination, fresh](double *seconds, long *peakKib) {
+            if (fresh) unlink(destination.c_str());
+            RyResult r = RY_OK;
+            *seconds = bench::Time([&] { r = RyDatSendFile(input.c_str(), destination.c_str(), &options, 0); });
+            *peakKib = std::max(*peakKib, bench::SelfPeakKib());
+            return r == RY_OK;
+        };
+    };
+    auto command = [&](const std::string &destination, bool fresh, const std::string &text) {
+        return [&, destination, fresh, text](double *seconds, long *peakKib) {
+            if (fresh) unlink(destination.c_str());
+            return bench::TimeCommand(text, seconds, peakKib);
+        };
+    };
+    const std::string cat = "cat " + Quote(input) + " > " + Quote(output);
+    const std::string dd = "dd if=" + Quote(input) + " of=" + Quote(output) + " bs=2048 status=none";
+    const std::string ddNull = "dd if=" + Quote(input) + " of=/dev/null bs=2048 status=none";
+    const std::string catNull = "cat " + Quote(input) + " > /dev/null";
+
+    struct Job {
+        std::string name;
+        std::string destination;  // compared with the input after each round (unless /dev/null)
+        std::vector<Side> sides;  // ours first
+        std::vector<double> targets;
+    };
+    std::vector<Job> jobs;
+    jobs.push_back({"send to a fresh file", output,
+                    {{"RyDatSendFile", library(output, true), {}},
+                     {"cat", command(output, true, cat), {}},
+                     {"dd bs=2048", command(output, true, dd), {}}},
+                    {0.8, 0.9}});
+    jobs.push_back({"send over an existing file", output,
+                    {{"RyDatSendFile", library(output, false), {}}, {"cat", command(output, false, cat), {}}},
+                    {0.9}});
+    jobs.push_back({"send to /dev/null", "/dev/null",
+                    {{"RyDatSendFile", library("/dev/null", false), {}},
+                     {"cat", command("/dev/null", false, catNull), {}},
+                     {"dd bs=2048", command("/dev/null", false, ddNull), {}}},
+                    {0.5, 0.9}});
+
+    std::system(("cat " + Quote(input) + " > /dev/null").c_str());  // warm the page cache
+    for (int round = 0; round < rounds; ++round) {
+        for (Job &job : jobs) {
+            const size_t n = job.sides.size();
+            for (size_t k = 0; k < n; ++k) {
+                // Ours first in even rounds, last in odd ones.
+                Side &side = job.sides[round % 2 ? n - 1 - k : k];
+                double seconds = 0;
+                if (!side.run(&seconds, &side.sample.peakKib)) {
+                    std::fprintf(stderr, "%s: %s failed\n", job.name.c_str(), side.name.c_str());
+                    status = 1;
+                    continue;
+                }
+                if (job.destination != "/dev/null" && !SameBytes(job.destination, input)) {
+                    std::fprintf(stderr, "%s: %s wrote other bytes than the input\n", job.name.c_str(),
+                                 side.name.c_str());
+                    status = 1;
+                    continue;
+                }
+                side.sample.seconds.push_back(seconds);
+            }
         }
-        std::printf("%-12s RyDatSendFile %8.1f MB/s   dd bs=2048 %8.1f MB/s   ratio %.2f\n",
-                    destination == output ? "file" : "/dev/null", bytes / library / 1e6, bytes / dd / 1e6,
-                    dd / library);
     }
+    const std::string size = std::to_string(mib) + " MiB";
+    for (const Job &job : jobs)
+        for (size_t k = 1; k < job.sides.size(); ++k)
+            bench::PrintRow(job.name + " " + size, job.sides[k].name, job.sides[0].sample, job.sides[k].sample,
+                            job.targets[k - 1]);
     unlink(input.c_str());
     unlink(output.c_str());
     return status;

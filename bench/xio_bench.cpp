@@ -1,45 +1,78 @@
 // Throughput of the network module: one large file through the library
 // (RyDatSendFile with `port` set, 2048-byte channel blocks, libORVXIO.so)
-// to a loopback sink, side by side in the same run with netcat-openbsd
-// sending the same file to the same sink.  Prints both rates and the ratio
-// (module / nc; the target is at least 0.9).
+// to a loopback sink, beside the senders a user would pick for the same
+// job to the same sink: socat with 1 MiB blocks (the strong peer) and
+// netcat-openbsd with its defaults.
 //
 //   cmake -S . -B build-bench -DRYAPI_BENCH=ON -DRYAPI_TESTS=OFF
 //   cmake --build build-bench -j4 --target bench_xio
-//   build-bench/bench/bench_xio [MiB, default 1024] [rounds, default 3]
+//   build-bench/bench/bench_xio [MiB, default 1024] [rounds, default 5]
 //
-// Needs nc (netcat-openbsd).  The best round of each side counts.
+// Needs socat and nc.  The sink hashes every byte it receives, in order, and
+// compares the hash with the file's; a round counts only when the whole file arrived unchanged.
+// Rounds are interleaved (the order turned each round); rows give medians,
+// spreads, ratios (peer time / ours) and peak RSS.
 #include <arpa/inet.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "RyApi.h"
-
-extern char **environ;
+#include "bench_util.h"
 
 namespace {
 
 using SendFile = RyResult (*)(const char *, const char *, RyJobOptions *, int32_t);
 
-// Reads every connection to its end and counts the bytes.
+// The bytes of the job: little-endian words of a linear congruential
+// sequence.
+class Pattern {
+public:
+    void Fill(unsigned char *out, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            if (at_ == 4) {
+                x_ = x_ * 1664525u + 1013904223u;
+                at_ = 0;
+            }
+            out[i] = static_cast<unsigned char>(x_ >> (8 * at_++));
+        }
+    }
+
+private:
+    uint32_t x_ = 12345;
+    int at_ = 4;
+};
+
+// An order-sensitive hash of a stream, eight bytes at a time (the tail of a
+// stream byte by byte).
+struct StreamHash {
+    uint64_t h = 1469598103934665603ull;
+    void Add(const unsigned char *p, size_t n) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 1099511628211ull;
+        }
+        for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+};
+
+// Reads every connection to its end and hashes it (whole 1 MiB chunks, so
+// that only the end of a stream is hashed byte by byte).
 class Sink {
 public:
-    Sink() {
+    explicit Sink(uint64_t expected) : expected_(expected) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a = {};
         a.sin_family = AF_INET;
@@ -60,41 +93,47 @@ public:
         ::close(fd_);
     }
     uint16_t port() const { return port_; }
-    // Bytes of the last connection that ended.
     size_t last() const { return last_; }
+    bool lastSame() const { return same_; }
     size_t done() const { return done_; }
+    void WaitDone(size_t count) const {
+        while (done_ < count) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
 
 private:
     void Run() {
-        std::vector<char> buffer(1 << 20);
+        std::vector<unsigned char> buffer(1 << 20);
         while (!stop_) {
             int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) continue;
+            StreamHash hash;
             size_t total = 0;
-            for (;;) {
-                ssize_t n = ::read(c, buffer.data(), buffer.size());
-                if (n <= 0) break;
-                total += static_cast<size_t>(n);
+            for (bool end = false; !end;) {
+                size_t filled = 0;
+                while (filled < buffer.size()) {
+                    ssize_t n = ::read(c, buffer.data() + filled, buffer.size() - filled);
+                    if (n <= 0) {
+                        end = true;
+                        break;
+                    }
+                    filled += static_cast<size_t>(n);
+                }
+                hash.Add(buffer.data(), filled);
+                total += filled;
             }
             ::close(c);
             last_ = total;
+            same_ = hash.h == expected_;
             ++done_;
         }
     }
+    uint64_t expected_;
     int fd_ = -1;
     uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}, same_{false};
     std::atomic<size_t> last_{0}, done_{0};
     std::thread thread_;
 };
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void WaitDone(const Sink &sink, size_t count) {
-    while (sink.done() < count) std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
 
 std::string Run(const std::string &command) {
     std::string out;
@@ -110,25 +149,28 @@ std::string Run(const std::string &command) {
 
 int main(int argc, char **argv) {
     const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rounds = std::max(5, argc > 2 ? std::atoi(argv[2]) : 5);
     const size_t size = mib << 20;
 
     char dirTemplate[] = "/tmp/xio-bench.XXXXXX";
     if (!mkdtemp(dirTemplate)) return 1;
     const std::string dir = dirTemplate;
     const std::string file = dir + "/job.bin";
+    uint64_t fileHash = 0;
     {
-        // Pseudo-random bytes, written once.
         FILE *f = std::fopen(file.c_str(), "wb");
-        std::vector<uint32_t> block(1 << 18);
-        uint32_t x = 12345;
+        std::vector<unsigned char> block(1 << 20);
+        Pattern pattern;
+        StreamHash hash;
         for (size_t written = 0; written < size;) {
-            for (uint32_t &w : block) w = x = x * 1664525u + 1013904223u;
-            size_t n = std::min(size - written, block.size() * 4);
+            size_t n = std::min(size - written, block.size());
+            pattern.Fill(block.data(), n);
+            hash.Add(block.data(), n);
             std::fwrite(block.data(), 1, n, f);
             written += n;
         }
         std::fclose(f);
+        fileHash = hash.h;
     }
     // The library and the module, side by side in a private directory.
     Run("cp '" RYAPI_LIBRARY_PATH "' '" + dir + "/libRyApiW32.so' && cp '" XIO_MODULE_PATH "' '" + dir +
@@ -146,60 +188,53 @@ int main(int argc, char **argv) {
         std::fclose(f);
     }
     setenv("RYAPI_XIO_CONFIG", config.c_str(), 1);
-    // The file in the page cache for both sides.
-    Run("cat '" + file + "' > /dev/null");
+    Run("cat '" + file + "' > /dev/null");  // the file in the page cache for every side
 
-    Sink sink;
+    Sink sink(fileHash);
     const std::string port = std::to_string(sink.port());
-    double bestModule = 1e9, bestNc = 1e9;
+    const std::string socat = "socat -u -b 1048576 OPEN:'" + file + "',rdonly TCP:127.0.0.1:" + port;
+    const std::string nc = "nc -N 127.0.0.1 " + port + " < '" + file + "'";
+    bench::Sample module, bySocat, byNc;
     size_t expected = 0;
-    for (int round = 0; round < rounds; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        RyJobOptions options = {};
-        options.adapter = 1;
-        options.port = sink.port();
-        RyResult r = sendFile(file.c_str(), "", &options, 0);
-        WaitDone(sink, expected + 1);
-        double t = Seconds(start);
+    int status = 0;
+    // One side's round: timed until the sink has read the whole stream.
+    auto round = [&](int side) {
+        double seconds = 0;
+        bool ok = true;
+        bench::Sample *sample = side == 0 ? &module : side == 1 ? &bySocat : &byNc;
+        if (side == 0) {
+            RyJobOptions options = {};
+            options.adapter = 1;
+            options.port = sink.port();
+            RyResult r = RY_OK;
+            seconds = bench::Time([&] {
+                r = sendFile(file.c_str(), "", &options, 0);
+                sink.WaitDone(expected + 1);
+            });
+            ok = r == RY_OK;
+            sample->peakKib = std::max(sample->peakKib, bench::SelfPeakKib());
+        } else {
+            const auto start = std::chrono::steady_clock::now();
+            ok = bench::TimeCommand(side == 1 ? socat : nc, &seconds, &sample->peakKib);
+            sink.WaitDone(expected + 1);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
         ++expected;
-        if (r != 0 || sink.last() != size) {
-            std::fprintf(stderr, "module: result %u, %zu of %zu bytes\n", r, sink.last(), size);
-            return 1;
+        const char *name = side == 0 ? "module" : side == 1 ? "socat" : "nc";
+        if (!ok || sink.last() != size || !sink.lastSame()) {
+            std::fprintf(stderr, "%s: %zu of %zu bytes%s\n", name, sink.last(), size,
+                         sink.lastSame() ? "" : ", other bytes than the file");
+            status = 1;
+            return;
         }
-        bestModule = std::min(bestModule, t);
-        const double moduleRound = t;
-
-        // nc -N: close the sending side at the end of the input.
-        int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in, 0);
-        const char *args[] = {"nc", "-N", "127.0.0.1", port.c_str(), nullptr};
-        start = std::chrono::steady_clock::now();
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "nc", &actions, nullptr, const_cast<char **>(args), environ) != 0) {
-            std::fprintf(stderr, "cannot run nc (netcat-openbsd)\n");
-            return 1;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        WaitDone(sink, expected + 1);
-        t = Seconds(start);
-        ++expected;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in);
-        if (sink.last() != size) {
-            std::fprintf(stderr, "nc: %zu of %zu bytes\n", sink.last(), size);
-            return 1;
-        }
-        bestNc = std::min(bestNc, t);
-        std::printf("round %d: module %.2f GB/s, nc %.2f GB/s\n", round + 1, size / moduleRound / 1e9,
-                    size / t / 1e9);
-    }
-    const double module = size / bestModule / 1e9, nc = size / bestNc / 1e9;
-    std::printf("%zu MiB to a loopback sink: module %.2f GB/s, nc %.2f GB/s, ratio %.2f (target >= 0.90)\n", mib,
-                module, nc, module / nc);
+        sample->seconds.push_back(seconds);
+    };
+    for (int r = 0; r < rounds; ++r)
+        for (int k = 0; k < 3; ++k) round(r % 2 ? 2 - k : k);
+    const std::string job = "xio " + std::to_string(mib) + " MiB loopback";
+    bench::PrintRow(job, "socat -b 1048576", module, bySocat, 0.9);
+    bench::PrintRow(job, "nc", module, byNc, 0.9);
     dlclose(lib);
     Run("rm -rf '" + dir + "'");
-    return 0;
+    return status;
 }

@@ -150,7 +150,7 @@ public:
     // buffer instead of one per Write/Flush.  False (nothing changed) when
     // the stream is no regular file or the buffer cannot be had.
     bool GatherWrites(size_t bytes);
-    bool Gathering() const { return gather_ != nullptr; }
+    bool Gathering() const { return gathering_; }
     // The flush of a gathering stream: asks the Flush fault hook as Flush()
     // does but leaves the bytes gathered; false when the hook fails it or a
     // deferred write has failed.
@@ -180,7 +180,8 @@ public:
 private:
     int ReadByte();
     std::FILE *stream_ = nullptr;
-    std::unique_ptr<char[]> gather_;  // the stream's buffer while gathering
+    std::unique_ptr<char[]> buffer_;  // the stream's own buffer (reading, gathering)
+    bool gathering_ = false;
     std::string path_;      // host path, for fault injection
     bool text_ = false;
     bool failed_ = false;   // an injected or real failure was seen

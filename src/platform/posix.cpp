@@ -339,7 +339,7 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
 File::~File() { Close(); }
 
 File::File(File &&other) noexcept
-    : stream_(other.stream_), gather_(std::move(other.gather_)), path_(std::move(other.path_)), text_(other.text_),
+    : stream_(other.stream_), buffer_(std::move(other.buffer_)), gathering_(other.gathering_), path_(std::move(other.path_)), text_(other.text_),
       failed_(other.failed_), pipe_(other.pipe_) {
     other.stream_ = nullptr;
 }
@@ -348,7 +348,8 @@ File &File::operator=(File &&other) noexcept {
     if (this != &other) {
         Close();
         stream_ = other.stream_;
-        gather_ = std::move(other.gather_);
+        buffer_ = std::move(other.buffer_);
+        gathering_ = other.gathering_;
         path_ = std::move(other.path_);
         text_ = other.text_;
         failed_ = other.failed_;
@@ -400,8 +401,12 @@ bool File::Open(const std::string &path, const char *mode) {
     }
     pipe_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     // Readers go through files front to back: fewer, larger reads.
-    if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos)
-        std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    // (The C library keeps its own small buffer unless it is given one.)
+    if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos) {
+        constexpr size_t kReadBuffer = size_t{1} << 16;
+        std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadBuffer]);
+        if (buffer && std::setvbuf(stream_, buffer.get(), _IOFBF, kReadBuffer) == 0) buffer_ = std::move(buffer);
+    }
     path_ = host;
     return true;
 }
@@ -536,10 +541,11 @@ bool File::Flush() {
 
 bool File::GatherWrites(size_t bytes) {
     struct stat st;
-    if (!stream_ || gather_ || bytes == 0 || fstat(fileno(stream_), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!stream_ || buffer_ || bytes == 0 || fstat(fileno(stream_), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]);
     if (!buffer || std::setvbuf(stream_, buffer.get(), _IOFBF, bytes) != 0) return false;
-    gather_ = std::move(buffer);
+    buffer_ = std::move(buffer);
+    gathering_ = true;
     return true;
 }
 
@@ -589,7 +595,8 @@ bool File::Close() {
         ok = false;
     }
     stream_ = nullptr;
-    gather_.reset();  // after the stream that used it
+    buffer_.reset();  // after the stream that used it
+    gathering_ = false;
     return ok;
 }
 
