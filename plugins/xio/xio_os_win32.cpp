@@ -166,8 +166,12 @@ WaitStatus Socket::WaitReadable(int64_t deadlineMs) { return WaitFor(fd_, POLLIN
 
 bool Socket::ShutdownSend() { return ::shutdown(AsSocket(fd_), SD_SEND) == 0; }
 
-// Winsock does not tell how much sent data the peer has yet to acknowledge.
-int64_t Socket::Unacknowledged() { return -1; }
+// Winsock keeps no count of the bytes the peer has yet to acknowledge that
+// every Windows (and Wine) gives.  The module asks only once the printer has
+// closed its side or stopped talking after the whole document went out: a
+// connection without an error (no reset) then counts as acknowledged, a
+// weaker proof than the POSIX host's send-queue count.
+int64_t Socket::Unacknowledged() { return HasError() ? -1 : 0; }
 
 bool Socket::HasError() {
     int error = 0;
