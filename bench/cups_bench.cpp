@@ -1,23 +1,25 @@
 // Per-job overhead of the spooler path: 200 small jobs through the library
-// (RyDatSendFile to a CUPS queue) side by side with `lp -d <queue> -o raw`
-// for the same files, against the tests' private CUPS server and its
-// pass-through queue.  Prints the time per job of each and the ratio
-// (lp / library; the target is at least 1.0: the library no slower per job).
+// (RyDatSendFile to a CUPS queue) beside the same files submitted in process
+// with cupsPrintFile (raw, the strong peer: no process per job) and with
+// `lp -d <queue> -o raw` (one process per job), against the tests' private
+// CUPS server and its pass-through queue.
 //
 //   cmake -S . -B build-bench -DRYAPI_BENCH=ON -DRYAPI_TESTS=OFF
 //   cmake --build build-bench -j4 --target bench_cups
-//   build-bench/bench/bench_cups [jobs, default 200] [rounds, default 2]
+//   build-bench/bench/bench_cups [jobs, default 200] [rounds, default 5]
 //
 // Needs cups-daemon and cups-client (lp).  Submission is timed (until the
 // call or lp returns, which is when the server holds the job); the queue is
-// then drained, untimed, and the printed bytes checked.  The best round of
-// each side counts.
+// then drained, untimed, and the printed bytes compared with the last job's
+// file.  Rounds are interleaved (the order turned each round); rows give
+// medians, spreads, ratios (peer time / ours) and peak RSS.
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "RyApi.h"
+#include "bench_util.h"
 
 extern char **environ;
 
@@ -59,19 +62,18 @@ std::string ReadAll(const std::string &path) {
     return bytes;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-bool Lp(const std::string &queue, const std::string &file) {
+bool Lp(const std::string &queue, const std::string &file, long *peakKib) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const char *args[] = {"lp", "-d", queue.c_str(), "-o", "raw", file.c_str(), nullptr};
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawnp(&pid, "lp", &actions, nullptr, const_cast<char **>(args), environ) == 0)
-        waitpid(pid, &status, 0);
+    if (posix_spawnp(&pid, "lp", &actions, nullptr, const_cast<char **>(args), environ) == 0) {
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        *peakKib = std::max(*peakKib, usage.ru_maxrss);
+    }
     posix_spawn_file_actions_destroy(&actions);
     return status == 0;
 }
@@ -80,7 +82,7 @@ bool Lp(const std::string &queue, const std::string &file) {
 
 int main(int argc, char **argv) {
     const int jobs = argc > 1 ? std::atoi(argv[1]) : 200;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 2;
+    const int rounds = std::max(5, argc > 2 ? std::atoi(argv[2]) : 5);
     const std::string script = RYAPI_PRIVATE_CUPSD;
     const std::string started = Run("sh '" + script + "' start");
     const std::string dir = Field(started, "PCUPS_DIR");
@@ -106,44 +108,47 @@ int main(int argc, char **argv) {
     }
 
     int status = 0;
-    double bestLibrary = 1e9, bestLp = 1e9;
-    for (int round = 0; round < rounds && status == 0; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        for (const std::string &file : files) {
-            RyJobOptions options = {};
-            if (RyDatSendFile(file.c_str(), queue.c_str(), &options, 0) != 0) {
-                std::fprintf(stderr, "library: job failed\n");
-                status = 1;
-                break;
+    bench::Sample library, inProcess, lp;
+    cups_option_t *raw = nullptr;
+    const int rawCount = cupsAddOption("raw", "true", 0, &raw);
+    // One side's round: every job submitted (timed), then the queue drained
+    // and the last job's printed bytes checked.
+    auto round = [&](int side) {
+        const char *name = side == 0 ? "library" : side == 1 ? "cupsPrintFile" : "lp";
+        bench::Sample &sample = side == 0 ? library : side == 1 ? inProcess : lp;
+        bool ok = true;
+        const double seconds = bench::Time([&] {
+            for (const std::string &file : files) {
+                if (side == 0) {
+                    RyJobOptions options = {};
+                    ok = RyDatSendFile(file.c_str(), queue.c_str(), &options, 0) == 0;
+                } else if (side == 1) {
+                    ok = cupsPrintFile(queue.c_str(), file.c_str(), "job", rawCount, raw) > 0;
+                } else {
+                    ok = Lp(queue, file, &sample.peakKib);
+                }
+                if (!ok) break;
             }
-        }
-        const double library = Seconds(start);
-        if (!drain() || ReadAll(dir + "/out.prn") != ReadAll(files.back())) {
-            std::fprintf(stderr, "library: the last job did not print as sent\n");
+        });
+        if (side != 2) sample.peakKib = std::max(sample.peakKib, bench::SelfPeakKib());
+        if (!ok) {
+            std::fprintf(stderr, "%s: a job failed\n", name);
             status = 1;
+            return;
         }
-        start = std::chrono::steady_clock::now();
-        for (const std::string &file : files) {
-            if (!Lp(queue, file)) {
-                std::fprintf(stderr, "lp failed\n");
-                status = 1;
-                break;
-            }
-        }
-        const double lp = Seconds(start);
         if (!drain() || ReadAll(dir + "/out.prn") != ReadAll(files.back())) {
-            std::fprintf(stderr, "lp: the last job did not print as sent\n");
+            std::fprintf(stderr, "%s: the last job did not print as sent\n", name);
             status = 1;
+            return;
         }
-        bestLibrary = std::min(bestLibrary, library);
-        bestLp = std::min(bestLp, lp);
-        std::printf("round %d: library %.2f ms/job, lp %.2f ms/job\n", round + 1, library * 1000 / jobs,
-                    lp * 1000 / jobs);
-    }
-    if (status == 0)
-        std::printf("%d small jobs: library %.2f ms/job, lp -o raw %.2f ms/job, ratio lp/library %.2f "
-                    "(target >= 1.00)\n",
-                    jobs, bestLibrary * 1000 / jobs, bestLp * 1000 / jobs, bestLp / bestLibrary);
+        sample.seconds.push_back(seconds);
+    };
+    for (int r = 0; r < rounds && status == 0; ++r)
+        for (int k = 0; k < 3; ++k) round(r % 2 ? 2 - k : k);
+    cupsFreeOptions(rawCount, raw);
+    const std::string job = std::to_string(jobs) + " small CUPS jobs";
+    bench::PrintRow(job, "cupsPrintFile (in process)", library, inProcess, 1.0);
+    bench::PrintRow(job, "lp -o raw", library, lp, 1.0);
     Run("sh '" + script + "' stop '" + dir + "'");
     return status;
 }
