@@ -5,7 +5,8 @@
 // directory of a member's path is opened (or created) below its parent with
 // "no follow", and output files are created exclusively and then renamed
 // into place, which replaces whatever name stood there without writing
-// through it.  The archive itself is mapped read-only.
+// through it.  The archive itself is read in bounded pieces at offsets, so
+// an archive that shrinks while it is read gives short reads, never a fault.
 #pragma once
 
 #include <cstddef>
@@ -18,26 +19,35 @@
 
 namespace ry::os {
 
-// A read-only view of a whole regular file.
-class MappedFile {
+// A regular file read at offsets (pread), safe to share between threads.
+class ArchiveFile {
 public:
-    MappedFile() = default;
-    ~MappedFile();
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
+    ArchiveFile() = default;
+    ArchiveFile(const ArchiveFile &) = delete;
+    ArchiveFile &operator=(const ArchiveFile &) = delete;
 
-    // Opens and maps the resolved path; false when it cannot be opened or
-    // is not a regular file.
+    // Opens the resolved path; false when it cannot be opened or is not a
+    // regular file.
     bool Open(const std::string &path);
-    const uint8_t *data() const { return data_; }
-    size_t size() const { return size_; }
+    // The size when it was opened.
+    uint64_t size() const { return size_; }
+    // Reads up to `count` bytes at `offset`; the number read, fewer at the
+    // end of the file or when the host fails the read.
+    size_t ReadAt(uint64_t offset, void *buffer, size_t count) const;
 
 private:
-    const uint8_t *data_ = nullptr;
-    size_t size_ = 0;
-    void *map_ = nullptr;
-    size_t mapSize_ = 0;
+    Handle handle_;
+    uint64_t size_ = 0;
 };
+
+// The process's file-mode creation mask, read without changing it where the
+// host allows.
+uint32_t CurrentUmask();
+
+// How many threads one extraction may decode members on: RYAPI_THREADS
+// when it holds a number from 1 to 64, else the processors this process may
+// run on, at most 8.  1 means the calling thread alone.
+unsigned ExtractionThreads();
 
 // What became of opening a directory or an output name.
 enum class ExtractStatus {
@@ -97,13 +107,16 @@ private:
     Handle handle_;
 };
 
-// One output file below a directory.  An existing regular file is replaced
-// only by Commit() (a temporary file renamed over it); a failed or
-// abandoned output leaves no file under the name and the old file as it was.
+// One output file below a directory.  The bytes always go to a new file
+// under an exclusively created temporary name, which is put under the final
+// name only by Place() (a rename, replacing a regular file that stood
+// there); a failed or abandoned output leaves no file behind and the old
+// file as it was.  Finish() and Place() may run on different threads, one
+// after the other.
 class ExtractFile {
 public:
     ExtractFile() = default;
-    ~ExtractFile();  // removes an uncommitted output
+    ~ExtractFile();  // removes an output that was not placed
     ExtractFile(const ExtractFile &) = delete;
     ExtractFile &operator=(const ExtractFile &) = delete;
 
@@ -114,9 +127,17 @@ public:
     bool Write(const void *data, size_t size);
     // Sets the permission bits (set-user-ID, set-group-ID, sticky and
     // world-write are always removed) and the modification time from a DOS
-    // date and time in local time, closes the file and puts it under its
-    // name.  False when the file could not be closed or renamed.
-    bool Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime);
+    // date and time in local time, and closes the file.  False when it
+    // could not be closed.
+    bool Finish(uint32_t mode, uint16_t dosDate, uint16_t dosTime);
+    // Puts the finished file under its name.  kLink or kNotUsable when a
+    // link or something other than a regular file stands there now,
+    // kFailed when the rename fails.
+    ExtractStatus Place();
+    // Finish and Place; false when either fails.
+    bool Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
+        return Finish(mode, dosDate, dosTime) && Place() == ExtractStatus::kOk;
+    }
     // Removes the output now (also done by the destructor).
     void Abandon();
 
@@ -124,8 +145,7 @@ private:
     Handle dir_;         // borrowed from the DirHandle, never closed here
     Handle file_;
     std::string name_;   // final name
-    std::string temp_;   // temporary name, empty when writing under the final name
-    bool open_ = false;
+    std::string temp_;   // temporary name while the output exists
 };
 
 }  // namespace ry::os

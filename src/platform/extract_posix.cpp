@@ -1,16 +1,19 @@
-// Safe extraction services on POSIX hosts: mapped archives, directory
-// handles that never follow links, exclusive output files renamed into place.
+// Safe extraction services on POSIX hosts: archives read at offsets,
+// directory handles that never follow links, exclusive output files renamed
+// into place.
 #include "platform/extract.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 
@@ -23,11 +26,12 @@ namespace ry::os {
 namespace {
 
 // Modification time of a DOS date and time read as local time; the last
-// conversion is kept, since the members of an archive often share a time.
+// conversion is kept (per thread), since the members of an archive often
+// share a time.
 bool DosToUnix(uint16_t dosDate, uint16_t dosTime, time_t *out) {
-    static uint32_t lastKey = 0;
-    static time_t lastTime = 0;
-    static bool haveLast = false;
+    thread_local uint32_t lastKey = 0;
+    thread_local time_t lastTime = 0;
+    thread_local bool haveLast = false;
     const uint32_t key = (static_cast<uint32_t>(dosDate) << 16) | dosTime;
     if (haveLast && key == lastKey) {
         *out = lastTime;
@@ -44,7 +48,7 @@ bool DosToUnix(uint16_t dosDate, uint16_t dosTime, time_t *out) {
 
 // A temporary name in a directory, unique within the process run.
 std::string TempName() {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, ".ryx%ld.%u", static_cast<long>(getpid()), ++counter);
     return buffer;
@@ -61,36 +65,64 @@ std::string Fold(const std::string &name) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// MappedFile
+// ArchiveFile
 // ---------------------------------------------------------------------------
 
-MappedFile::~MappedFile() {
-    if (map_) munmap(map_, mapSize_);
+bool ArchiveFile::Open(const std::string &path) {
+    Handle handle = NativeAccess::Adopt(open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!handle.IsOpen()) return false;
+    struct stat st;
+    if (fstat(NativeAccess::Of(handle), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    size_ = static_cast<uint64_t>(st.st_size);
+    handle_ = std::move(handle);
+    return true;
 }
 
-bool MappedFile::Open(const std::string &path) {
-    int fd = open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
+size_t ArchiveFile::ReadAt(uint64_t offset, void *buffer, size_t count) const {
+    const int fd = NativeAccess::Of(handle_);
+    if (fd < 0) return 0;
+    char *p = static_cast<char *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const uint64_t at = offset + done;
+        if (at > static_cast<uint64_t>(INT64_MAX)) break;
+        const ssize_t n = pread(fd, p + done, count - done, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
     }
-    size_ = static_cast<size_t>(st.st_size);
-    if (size_ == 0) {
-        close(fd);
-        static const uint8_t kEmpty = 0;
-        data_ = &kEmpty;
-        return true;
+    return done;
+}
+
+uint32_t CurrentUmask() {
+    // Linux shows the mask in /proc; elsewhere it is read by setting it
+    // and setting it back.
+    if (FILE *f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return mask & 0777;
     }
-    void *map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) return false;
-    madvise(map, size_, MADV_SEQUENTIAL);
-    map_ = map;
-    mapSize_ = size_;
-    data_ = static_cast<const uint8_t *>(map);
-    return true;
+    const mode_t mask = umask(022);
+    umask(mask);
+    return static_cast<uint32_t>(mask) & 0777;
+}
+
+unsigned ExtractionThreads() {
+    if (const char *text = std::getenv("RYAPI_THREADS")) {
+        char *end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1 && n <= 64) return static_cast<unsigned>(n);
+    }
+    long n = 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) n = CPU_COUNT(&set);
+    if (n <= 0) n = sysconf(_SC_NPROCESSORS_ONLN);
+    if (n <= 0) n = 1;
+    return static_cast<unsigned>(n < 8 ? n : 8);
 }
 
 // ---------------------------------------------------------------------------
@@ -195,43 +227,43 @@ ExtractFile::~ExtractFile() { Abandon(); }
 
 void ExtractFile::Abandon() {
     file_.Close();
-    if (open_) unlinkat(NativeAccess::Of(dir_), temp_.empty() ? name_.c_str() : temp_.c_str(), 0);
-    open_ = false;
+    if (!temp_.empty()) unlinkat(NativeAccess::Of(dir_), temp_.c_str(), 0);
+    temp_.clear();
 }
+
+namespace {
+
+// What stands at `name` in `dirFd`: kOk for nothing or a regular file.
+ExtractStatus Occupant(int dirFd, const std::string &name) {
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? ExtractStatus::kOk : ExtractStatus::kFailed;
+    if (S_ISLNK(st.st_mode)) return ExtractStatus::kLink;
+    if (!S_ISREG(st.st_mode)) return ExtractStatus::kNotUsable;
+    return ExtractStatus::kOk;
+}
+
+}  // namespace
 
 ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name) {
     Abandon();
     dir_ = NativeAccess::Borrow(dir.handle_);
     const int dirFd = NativeAccess::Of(dir.handle_);
     name_ = name;
-    temp_.clear();
+    const ExtractStatus occupant = Occupant(dirFd, name);
+    if (occupant != ExtractStatus::kOk) return occupant;
+    // New and replacing members alike are written under a temporary name,
+    // so that a member cut short never stands under its own name.
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     if (FaultInjected(FaultPoint::Create, name)) {
         errno = ENOSPC;
         return ExtractStatus::kFailed;
     }
-    struct stat st;
-    bool exists = fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) return ExtractStatus::kFailed;
-    if (!exists) {
-        // A new name is written in place; it is removed again if the member fails.
-        file_ = NativeAccess::Adopt(openat(dirFd, name.c_str(), flags, 0600));
-        if (file_.IsOpen()) {
-            open_ = true;
-            return ExtractStatus::kOk;
-        }
-        if (errno != EEXIST) return ExtractStatus::kFailed;
-        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return ExtractStatus::kFailed;
-    }
-    if (S_ISLNK(st.st_mode)) return ExtractStatus::kLink;
-    if (!S_ISREG(st.st_mode)) return ExtractStatus::kNotUsable;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = TempName();
         file_ = NativeAccess::Adopt(openat(dirFd, temp.c_str(), flags, 0600));
         if (file_.IsOpen()) {
-            temp_ = temp;
-            open_ = true;
+            temp_ = std::move(temp);
             return ExtractStatus::kOk;
         }
         if (errno != EEXIST) return ExtractStatus::kFailed;
@@ -254,7 +286,7 @@ bool ExtractFile::Write(const void *data, size_t size) {
     return true;
 }
 
-bool ExtractFile::Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
+bool ExtractFile::Finish(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
     const int fd = NativeAccess::Of(file_);
     if (fd < 0) return false;
     fchmod(fd, static_cast<mode_t>(mode & 0775));
@@ -267,13 +299,18 @@ bool ExtractFile::Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
     }
     const bool closeFault = FaultInjected(FaultPoint::Close, name_);
     const int rc = close(NativeAccess::Release(file_));
-    if (rc != 0 || closeFault) return false;
+    return rc == 0 && !closeFault;
+}
+
+ExtractStatus ExtractFile::Place() {
+    if (temp_.empty() || file_.IsOpen()) return ExtractStatus::kFailed;
     const int dirFd = NativeAccess::Of(dir_);
-    if (!temp_.empty() && FaultInjected(FaultPoint::Rename, name_)) return false;
-    if (!temp_.empty() && renameat(dirFd, temp_.c_str(), dirFd, name_.c_str()) != 0)
-        return false;
-    open_ = false;
-    return true;
+    const ExtractStatus occupant = Occupant(dirFd, name_);
+    if (occupant != ExtractStatus::kOk) return occupant;
+    if (FaultInjected(FaultPoint::Rename, name_)) return ExtractStatus::kFailed;
+    if (renameat(dirFd, temp_.c_str(), dirFd, name_.c_str()) != 0) return ExtractStatus::kFailed;
+    temp_.clear();
+    return ExtractStatus::kOk;
 }
 
 }  // namespace ry::os

@@ -1,4 +1,5 @@
-// Readers of the archive structures.  Layouts (little-endian):
+// Readers of the archive structures, each given the bytes of the file that
+// hold its record.  Layouts (little-endian):
 //   end record: signature, this disk (2), directory disk (2), entries here
 //     (2), entries (2), directory size (4), directory offset (4), comment
 //     length (2), comment;
@@ -70,7 +71,6 @@ RecordStatus ReadLocalHeader(ByteView file, size_t offset, LocalHeader *out) {
         !file.u16le(offset + 28, &extraLength))
         return RecordStatus::kTruncated;
     h.dataOffset = offset + 30 + nameLength + extraLength;
-    if (!file.Has(offset, h.dataOffset - offset)) return RecordStatus::kTruncated;
     *out = h;
     return RecordStatus::kOk;
 }

@@ -1,6 +1,7 @@
 // The archive structures: end-of-central-directory record, central
 // directory entries and local headers, each read through a ByteView of the
-// whole archive.  Every reader fails cleanly when its record does not fit.
+// bytes that should hold it.  Every reader fails cleanly when its record
+// does not fit.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +61,8 @@ struct LocalHeader {
     size_t dataOffset = 0;     // first byte of the member's data
 };
 
-// The local header at `offset`.
+// The local header at `offset` (its fixed part; the name and extra field
+// are passed over, so the caller checks that the data lies in the file).
 RecordStatus ReadLocalHeader(ByteView file, size_t offset, LocalHeader *out);
 
 }  // namespace ry::zip

@@ -2,8 +2,9 @@
 // sink, the LSB-first bit reader and the sliding window of the LZ77-style
 // methods.
 //
-// Each decoder reads the member's compressed bytes from a bounded view and
-// hands its output to a sink in pieces.  The legacy methods (shrink, reduce,
+// Each decoder reads the member's compressed bytes from a source in bounded
+// pieces and hands its output to a sink in pieces, so memory does not grow
+// with the member.  The legacy methods (shrink, reduce,
 // implode) carry no end marker: they stop after `size` output bytes, the
 // member's uncompressed size, and input that runs out first is corrupt.
 // Deflate streams end themselves; output past `size` is corrupt.
@@ -12,8 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "files/byte_view.h"
+
+struct libdeflate_decompressor;
 
 namespace ry::zip {
 
@@ -32,27 +36,99 @@ enum class DecodeStatus {
     kStopped,   // the sink refused the output
 };
 
-DecodeStatus Store(ByteView in, uint64_t size, Sink &out);
-DecodeStatus Unshrink(ByteView in, uint64_t size, Sink &out);
-// factor: 1 to 4 (methods 2 to 5).
-DecodeStatus Unreduce(ByteView in, uint64_t size, int factor, Sink &out);
-// flags: the general-purpose bit flags (bit 1: 8K dictionary, bit 2: three trees).
-DecodeStatus Explode(ByteView in, uint64_t size, uint16_t flags, Sink &out);
-DecodeStatus Inflate(ByteView in, uint64_t size, Sink &out);
+// The compressed bytes of one member, read in order.
+class Source {
+public:
+    virtual ~Source() = default;
+    // How many bytes the member's data holds in all.
+    virtual uint64_t size() const = 0;
+    // Up to `max` of the next bytes; fewer only at the end of the data, or
+    // when the archive could not be read (the source keeps that).
+    virtual size_t Read(uint8_t *data, size_t max) = 0;
+};
 
-// Members whose uncompressed size is at most this are inflated in one piece
-// (whole-buffer decoder); larger ones are streamed.
-constexpr uint64_t kWholeInflateLimit = 64u << 20;
-// Gives back the whole-buffer path's output memory (kept between members).
-void ReleaseInflateMemory();
-// Inflate through the streaming decoder whatever the size (tests).
-DecodeStatus InflateStreaming(ByteView in, uint64_t size, Sink &out);
+// A source over bytes in memory.
+class MemorySource : public Source {
+public:
+    explicit MemorySource(ByteView in) : in_(in) {}
+    uint64_t size() const override { return in_.size(); }
+    size_t Read(uint8_t *data, size_t max) override {
+        const size_t n = in_.size() - pos_ < max ? in_.size() - pos_ : max;
+        if (n > 0) std::memcpy(data, in_.data() + pos_, n);
+        pos_ += n;
+        return n;
+    }
+
+private:
+    ByteView in_;
+    size_t pos_ = 0;
+};
+
+// Members whose uncompressed and compressed sizes are both at most this are
+// inflated in one piece (the whole-buffer decoder, about twice as fast);
+// larger ones are streamed.  Each decoding thread keeps one input and one
+// output buffer of this size, which bounds the memory of an extraction.
+constexpr uint64_t kWholeInflateLimit = 1u << 20;
+
+// Memory a decoding thread keeps from member to member: the whole-buffer
+// decoder and its buffers (taken when first needed).
+class DecodeMemory {
+public:
+    DecodeMemory();
+    ~DecodeMemory();
+    DecodeMemory(const DecodeMemory &) = delete;
+    DecodeMemory &operator=(const DecodeMemory &) = delete;
+    libdeflate_decompressor *decoder();
+    uint8_t *input();   // kWholeInflateLimit bytes, or null
+    uint8_t *output();  // kWholeInflateLimit bytes, or null
+
+private:
+    libdeflate_decompressor *decoder_ = nullptr;
+    std::unique_ptr<uint8_t[]> input_, output_;
+};
+
+DecodeStatus Store(Source &in, uint64_t size, Sink &out);
+DecodeStatus Unshrink(Source &in, uint64_t size, Sink &out);
+// factor: 1 to 4 (methods 2 to 5).
+DecodeStatus Unreduce(Source &in, uint64_t size, int factor, Sink &out);
+// flags: the general-purpose bit flags (bit 1: 8K dictionary, bit 2: three trees).
+DecodeStatus Explode(Source &in, uint64_t size, uint16_t flags, Sink &out);
+DecodeStatus Inflate(Source &in, uint64_t size, Sink &out, DecodeMemory &memory);
+// Inflate through the streaming decoder whatever the size.
+DecodeStatus InflateStreaming(Source &in, uint64_t size, Sink &out);
+
+// The same over bytes in memory (tests, fuzzing, benchmarks).
+inline DecodeStatus Store(ByteView in, uint64_t size, Sink &out) {
+    MemorySource s(in);
+    return Store(s, size, out);
+}
+inline DecodeStatus Unshrink(ByteView in, uint64_t size, Sink &out) {
+    MemorySource s(in);
+    return Unshrink(s, size, out);
+}
+inline DecodeStatus Unreduce(ByteView in, uint64_t size, int factor, Sink &out) {
+    MemorySource s(in);
+    return Unreduce(s, size, factor, out);
+}
+inline DecodeStatus Explode(ByteView in, uint64_t size, uint16_t flags, Sink &out) {
+    MemorySource s(in);
+    return Explode(s, size, flags, out);
+}
+inline DecodeStatus Inflate(ByteView in, uint64_t size, Sink &out) {
+    MemorySource s(in);
+    DecodeMemory memory;
+    return Inflate(s, size, out, memory);
+}
+inline DecodeStatus InflateStreaming(ByteView in, uint64_t size, Sink &out) {
+    MemorySource s(in);
+    return InflateStreaming(s, size, out);
+}
 
 // Bits of the input, least significant bit first.  Past the end of the input
 // it supplies zero bits and remembers that more was consumed than exists.
 class BitReader {
 public:
-    explicit BitReader(ByteView in) : in_(in) {}
+    explicit BitReader(Source &in) : in_(in) {}
 
     // The next n bits (n <= 24) without consuming them.
     uint32_t Peek(int n) {
@@ -69,27 +145,29 @@ public:
         return v;
     }
     // True when a consumed bit lay past the end of the input.
-    bool Overrun() const {
-        const uint64_t loaded = (static_cast<uint64_t>(pos_) + pad_) * 8;
-        return loaded - static_cast<uint64_t>(count_) > static_cast<uint64_t>(in_.size()) * 8;
-    }
+    bool Overrun() const { return static_cast<uint64_t>(pad_) * 8 > static_cast<uint64_t>(count_); }
 
 private:
     void Fill(int n) {
         while (count_ < n) {
             uint8_t byte = 0;
-            if (in_.u8(pos_, &byte)) {
-                ++pos_;
-            } else {
-                ++pad_;
+            if (pos_ == end_ && pad_ == 0) {
+                end_ = in_.Read(bytes_, sizeof bytes_);
+                pos_ = 0;
             }
+            if (pos_ < end_)
+                byte = bytes_[pos_++];
+            else
+                ++pad_;
             buffer_ |= static_cast<uint64_t>(byte) << count_;
             count_ += 8;
         }
     }
 
-    ByteView in_;
+    Source &in_;
+    uint8_t bytes_[4096];
     size_t pos_ = 0;
+    size_t end_ = 0;
     size_t pad_ = 0;
     uint64_t buffer_ = 0;
     int count_ = 0;

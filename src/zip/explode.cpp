@@ -109,7 +109,7 @@ struct Trees {
 
 }  // namespace
 
-DecodeStatus Explode(ByteView in, uint64_t size, uint16_t flags, Sink &out) {
+DecodeStatus Explode(Source &in, uint64_t size, uint16_t flags, Sink &out) {
     const bool bigWindow = (flags & 2) != 0;
     const bool literalTree = (flags & 4) != 0;
     std::unique_ptr<Trees> trees(new (std::nothrow) Trees);

@@ -1,23 +1,41 @@
 // Extraction of ZIP archives into the current directory (RyZipExplode,
 // exported in zip/api.cpp).
 //
-// The archive is mapped whole and read through ByteViews.  The central
-// directory is taken in blocks of 64 entries: each block's compressed sizes
-// join the running total that progress shares are computed against, then
-// the block's selected members are extracted in directory order.
+// The archive is read in bounded pieces at offsets (never mapped whole), so
+// memory does not grow with the archive and an archive that shrinks while
+// it is read ends the members it cuts with 9.  The central directory is
+// taken in blocks of 64 entries: each block's compressed sizes join the
+// running total that progress shares are computed against, then the
+// block's selected members are extracted in directory order.
+//
+// Members are decoded by a few worker threads (os::ExtractionThreads; with
+// one, on the calling thread).  The calling thread reads the directory,
+// maps each name, opens its directories and hands the member on; a worker
+// decodes it into an exclusively created temporary file, checks size and
+// CRC-32 and sets its mode and time; the calling thread then takes the
+// members in directory order, renames each good one into place and calls
+// the progress callback, so results, callbacks and files come out as one
+// thread would give them.  At most a window of members is in flight; a
+// short write stops the workers and abandons the members after it.
 //
 // Every member is written below the current directory only: names are
-// mapped by MapName (no "..", no absolute or drive paths), each directory
-// is opened below its parent without following links, and the output is
-// created exclusively and renamed into place when, and only when, the
-// member decoded whole with a matching CRC-32.
+// mapped by MapName (no "..", no absolute paths), each directory is opened
+// below its parent without following links, and the output is renamed into
+// place when, and only when, the member decoded whole with a matching
+// CRC-32.
 #include <libdeflate.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RyApi.h"
@@ -58,15 +76,14 @@ void Worsen(RyResult *overall, RyResult code) {
     if (Severity(code) > Severity(*overall)) *overall = code;
 }
 
-// The member's output: bounded by the declared size, CRC-32 on the fly.
+// The member's output: bounded by the declared size, CRC-32 on the fly;
+// stops when the extraction is cancelled.
 class MemberOutput : public Sink {
 public:
-    MemberOutput(os::ExtractFile &file, uint64_t limit) : file_(file), limit_(limit) {}
+    MemberOutput(os::ExtractFile &file, uint64_t limit, const std::atomic<bool> &cancel)
+        : file_(file), limit_(limit), cancel_(cancel) {}
     bool Put(const uint8_t *data, size_t size) override {
-        if (size > limit_ - written_) {
-            tooLong_ = true;
-            return false;
-        }
+        if (size > limit_ - written_ || cancel_.load(std::memory_order_relaxed)) return false;
         crc_ = libdeflate_crc32(crc_, data, size);
         written_ += size;
         if (!file_.Write(data, size)) {
@@ -82,44 +99,113 @@ public:
 private:
     os::ExtractFile &file_;
     uint64_t limit_;
+    const std::atomic<bool> &cancel_;
     uint64_t written_ = 0;
     uint32_t crc_ = 0;
-    bool tooLong_ = false;
     bool writeFailed_ = false;
 };
 
+// A member's compressed data read from the archive in pieces; remembers a
+// read that came up short (the archive shrank or could not be read).
+class ArchiveSource : public Source {
+public:
+    ArchiveSource(const os::ArchiveFile &file, uint64_t offset, uint64_t size)
+        : file_(file), next_(offset), left_(size), size_(size) {}
+    uint64_t size() const override { return size_; }
+    size_t Read(uint8_t *data, size_t max) override {
+        const size_t want = left_ < max ? static_cast<size_t>(left_) : max;
+        if (want == 0) return 0;
+        const size_t got = file_.ReadAt(next_, data, want);
+        if (got < want) {
+            shortRead_ = true;
+            left_ = 0;
+        } else {
+            left_ -= got;
+        }
+        next_ += got;
+        return got;
+    }
+    bool shortRead() const { return shortRead_; }
+
+private:
+    const os::ArchiveFile &file_;
+    uint64_t next_;
+    uint64_t left_;
+    uint64_t size_;
+    bool shortRead_ = false;
+};
+
+// Bytes of the archive read ahead for the directory records, which are
+// taken in order.
+class RecordReader {
+public:
+    explicit RecordReader(const os::ArchiveFile &file) : file_(file) {}
+    // The bytes [offset, offset + count), or as many of them as the file
+    // holds.
+    ByteView At(uint64_t offset, size_t count) {
+        const bool inside = offset >= start_ && offset - start_ <= length_ &&
+                            (count <= length_ - (offset - start_) || atEnd_);
+        if (!inside) {
+            const size_t want = count > kAhead ? count : kAhead;
+            if (buffer_.size() < want) buffer_.resize(want);
+            length_ = file_.ReadAt(offset, buffer_.data(), want);
+            start_ = offset;
+            atEnd_ = length_ < want;
+        }
+        const size_t from = static_cast<size_t>(offset - start_);
+        const size_t have = length_ - from;
+        return ByteView(buffer_.data() + from, count < have ? count : have);
+    }
+
+private:
+    static constexpr size_t kAhead = 1u << 20;
+    const os::ArchiveFile &file_;
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+    bool atEnd_ = false;
+};
+
+// The longest central directory entry: the fixed part and three fields of
+// up to 65535 bytes.
+constexpr size_t kLongestEntry = 46 + 3 * size_t{65535};
+
 // The chain of open directories of the last member, reused by the next
-// member in the same directory.
+// member in the same directory.  Handles are shared with the members in
+// flight, which keep theirs open until they are placed.
 class DirectoryChain {
 public:
-    bool Open() { return root_.OpenCurrent(); }
+    bool Open() {
+        root_ = std::make_shared<os::DirHandle>();
+        return root_->OpenCurrent();
+    }
     // The handle of the directory path, opening or creating what is missing.
-    const os::DirHandle *Reach(const std::vector<std::string> &names) {
+    std::shared_ptr<os::DirHandle> Reach(const std::vector<std::string> &names) {
         size_t keep = 0;
         while (keep < names.size() && keep < names_.size() && names_[keep] == names[keep]) ++keep;
         handles_.resize(keep);
         names_.resize(keep);
         for (size_t i = keep; i < names.size(); ++i) {
-            os::DirHandle next;
-            const os::DirHandle &parent = handles_.empty() ? root_ : handles_.back();
-            if (next.OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
+            auto next = std::make_shared<os::DirHandle>();
+            const os::DirHandle &parent = handles_.empty() ? *root_ : *handles_.back();
+            if (next->OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
             handles_.push_back(std::move(next));
             names_.push_back(names[i]);
         }
-        return handles_.empty() ? &root_ : &handles_.back();
+        return handles_.empty() ? root_ : handles_.back();
     }
 
 private:
-    os::DirHandle root_;
+    std::shared_ptr<os::DirHandle> root_;
     os::DirectoryIndex index_;
-    std::vector<os::DirHandle> handles_;
+    std::vector<std::shared_ptr<os::DirHandle>> handles_;
     std::vector<std::string> names_;
 };
 
 // Permission bits of an extracted file: the Unix mode when the archive was
-// made on Unix, else read-write (read-only for the DOS read-only attribute).
-// Set-ID, sticky and world-write bits never survive.
-uint32_t FileMode(const CentralEntry &e) {
+// made on Unix, else read-write (read-only for the DOS read-only attribute),
+// less the umask.  Set-ID, sticky and world-write bits never survive.
+uint32_t FileMode(const CentralEntry &e, uint32_t umask) {
     uint32_t mode = 0644;
     const uint32_t unixMode = e.externalAttributes >> 16;
     const uint32_t type = unixMode & 0170000;
@@ -128,11 +214,9 @@ uint32_t FileMode(const CentralEntry &e) {
         mode = unixMode & 0777;
     else if (e.externalAttributes & 1)
         mode = 0444;
-    return mode & 0775;
+    return mode & 0775 & ~umask;
 }
 
-// Whether an entry can be extracted at all: known method, version, not
-// encrypted.  Entries whose version asks for a confirmation are declined.
 // A member name as a diagnostics line may show it: control bytes as "?",
 // so that no name can end the line or forge another.
 std::string Shown(const std::string &name) {
@@ -142,6 +226,8 @@ std::string Shown(const std::string &name) {
     return text;
 }
 
+// Whether an entry can be extracted at all: known method, version, not
+// encrypted.  Entries whose version asks for a confirmation are declined.
 bool Extractable(const CentralEntry &e) {
     const char *why = nullptr;
     if ((e.versionNeeded & 0xff) > 20) why = "it needs a newer ZIP version";
@@ -152,32 +238,150 @@ bool Extractable(const CentralEntry &e) {
     return why == nullptr;
 }
 
-DecodeStatus Decode(const CentralEntry &e, ByteView data, uint64_t size, Sink &out) {
-    switch (e.method) {
+DecodeStatus Decode(uint16_t method, uint16_t flags, Source &data, uint64_t size, Sink &out,
+                    DecodeMemory &memory) {
+    switch (method) {
     case 0: return Store(data, size, out);
     case 1: return Unshrink(data, size, out);
-    case 2: case 3: case 4: case 5: return Unreduce(data, size, e.method - 1, out);
-    case 6: return Explode(data, size, e.flags, out);
-    case 8: return Inflate(data, size, out);
+    case 2: case 3: case 4: case 5: return Unreduce(data, size, method - 1, out);
+    case 6: return Explode(data, size, flags, out);
+    case 8: return Inflate(data, size, out, memory);
     default: return DecodeStatus::kCorrupt;
     }
 }
 
+// One member on its way out.  The calling thread fills in what the worker
+// needs; the worker decodes into `output` and sets `result`.
+struct Job {
+    bool decode = false;           // false: `result` was decided without decoding
+    uint16_t method = 0, flags = 0, date = 0, time = 0;
+    uint32_t mode = 0, size = 0, crc = 0, compressed = 0;
+    uint64_t dataOffset = 0;
+    uint64_t total = 0;            // running total when the member was taken
+    std::shared_ptr<os::DirHandle> dir;
+    std::string file, path;
+    os::ExtractFile output;
+    RyResult result = RY_OK;
+    bool diskFull = false;
+    bool done = false;             // guarded by the pool's lock
+};
+
+// Decodes one member into its temporary file (any thread).
+void Run(Job &job, const os::ArchiveFile &archive, DecodeMemory &memory, const std::atomic<bool> &cancel) {
+    try {
+        if (job.output.Create(*job.dir, job.file) != os::ExtractStatus::kOk) {
+            job.result = RY_E_IN_USE;
+            return;
+        }
+        ArchiveSource data(archive, job.dataOffset, job.compressed);
+        MemberOutput sink(job.output, job.size, cancel);
+        const DecodeStatus status = Decode(job.method, job.flags, data, job.size, sink, memory);
+        if (status == DecodeStatus::kStopped && sink.writeFailed()) {
+            job.diskFull = true;
+            job.result = RY_E_DISK_FULL;
+        } else if (data.shortRead()) {
+            job.result = RY_E_TRUNCATED;
+        } else if (status == DecodeStatus::kMemory) {
+            job.result = RY_E_MEMORY;
+        } else if (status != DecodeStatus::kOk || sink.written() != job.size || sink.crc() != job.crc) {
+            job.result = RY_E_UNSUPPORTED_FILE;
+        } else if (!job.output.Finish(job.mode, job.date, job.time)) {
+            job.result = RY_E_IN_USE;
+        }
+    } catch (const std::bad_alloc &) {
+        job.result = RY_E_MEMORY;
+    } catch (...) {
+        job.result = RY_E_OTHER;
+    }
+    if (job.result != RY_OK) job.output.Abandon();
+}
+
+// The worker threads of one extraction.  Destroying the pool cancels what
+// is left and joins every worker.
+class Pool {
+public:
+    Pool(const os::ArchiveFile &archive, unsigned threads) : archive_(archive) {
+        for (unsigned i = 0; i < threads; ++i) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (...) {
+                break;  // fewer workers (or none: the calling thread decodes)
+            }
+        }
+    }
+    ~Pool() {
+        cancel_ = true;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread &t : threads_) t.join();
+    }
+    Pool(const Pool &) = delete;
+    Pool &operator=(const Pool &) = delete;
+
+    size_t workers() const { return threads_.size(); }
+    const std::atomic<bool> &cancel() const { return cancel_; }
+    void Cancel() { cancel_ = true; }
+    void Submit(Job *job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(job);
+        }
+        wake_.notify_one();
+    }
+    void Wait(Job *job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [job] { return job->done; });
+    }
+
+private:
+    void Work() {
+        DecodeMemory memory;
+        for (;;) {
+            Job *job = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+                if (closing_) return;
+                job = queue_.front();
+                queue_.pop_front();
+            }
+            if (!cancel_) Run(*job, archive_, memory, cancel_);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                job->done = true;
+            }
+            finished_.notify_all();
+        }
+    }
+
+    const os::ArchiveFile &archive_;
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::deque<Job *> queue_;
+    bool closing_ = false;
+    std::atomic<bool> cancel_{false};
+    std::vector<std::thread> threads_;
+};
+
 struct Extraction {
-    ByteView file;
+    const os::ArchiveFile *file = nullptr;
     int64_t shift = 0;           // bytes prepended to the archive
     RyZipProgress progress = nullptr;
     uint64_t total = 0;          // running total of compressed sizes
+    uint32_t umask = 0;
     DirectoryChain directories;
     bool stop = false;           // a short write ends the extraction
     // The bytes (local header and data) of the members taken so far, start
     // -> end.  Members never share bytes; an archive whose entries do
     // would repeat one member's work as often as it is named.
-    std::map<size_t, size_t> taken;
+    std::map<uint64_t, uint64_t> taken;
 };
 
 // Claims [start, end) for a member; false when it overlaps a member before.
-bool Claim(Extraction &x, size_t start, size_t end) {
+bool Claim(Extraction &x, uint64_t start, uint64_t end) {
     auto next = x.taken.lower_bound(start);
     if (next != x.taken.end() && next->first < end) return false;
     if (next != x.taken.begin() && std::prev(next)->second > start) return false;
@@ -192,80 +396,140 @@ struct Selected {
     bool nameIsUtf8;
 };
 
-// Extracts one selected entry; its result.
-RyResult ExtractMember(Extraction &x, const Selected &member) {
+// Everything about one selected member that the calling thread decides:
+// its local header, bytes, name and directory.  A job whose result is
+// already known needs no decoding.
+std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member) {
+    auto job = std::make_unique<Job>();
     const CentralEntry &e = member.entry;
+    auto decided = [&job](RyResult code) {
+        job->result = code;
+        return std::move(job);
+    };
     const int64_t at = static_cast<int64_t>(e.localOffset) + x.shift;
-    if (at < 0) return RY_E_UNSUPPORTED_FILE;
+    if (at < 0) return decided(RY_E_UNSUPPORTED_FILE);
+    uint8_t fixed[30];
+    const size_t got = x.file->ReadAt(static_cast<uint64_t>(at), fixed, sizeof fixed);
     LocalHeader local;
-    switch (ReadLocalHeader(x.file, static_cast<size_t>(at), &local)) {
+    switch (ReadLocalHeader(ByteView(fixed, got), 0, &local)) {
     case RecordStatus::kOk: break;
-    case RecordStatus::kBadSignature: return RY_E_UNSUPPORTED_FILE;
-    case RecordStatus::kTruncated: return RY_E_TRUNCATED;
+    case RecordStatus::kBadSignature: return decided(RY_E_UNSUPPORTED_FILE);
+    case RecordStatus::kTruncated: return decided(RY_E_TRUNCATED);
     }
     // With a data descriptor the local sizes and CRC are zeros; the central
     // directory has them.
     const bool descriptor = (local.flags & 8) != 0 || (e.flags & 8) != 0;
-    const uint32_t compressed = descriptor ? e.compressedSize : local.compressedSize;
-    const uint32_t size = descriptor ? e.size : local.size;
-    const uint32_t crc = descriptor ? e.crc : local.crc;
-    ByteView data;
-    if (!x.file.Sub(local.dataOffset, compressed, &data)) return RY_E_TRUNCATED;
-    if (!Claim(x, static_cast<size_t>(at), local.dataOffset + compressed)) return RY_E_UNSUPPORTED_FILE;
+    job->compressed = descriptor ? e.compressedSize : local.compressedSize;
+    job->size = descriptor ? e.size : local.size;
+    job->crc = descriptor ? e.crc : local.crc;
+    job->dataOffset = static_cast<uint64_t>(at) + local.dataOffset;
+    if (job->dataOffset + job->compressed > x.file->size()) return decided(RY_E_TRUNCATED);
+    if (!Claim(x, static_cast<uint64_t>(at), job->dataOffset + job->compressed))
+        return decided(RY_E_UNSUPPORTED_FILE);
 
     if (!member.nameIsUtf8) {  // no file name can be made of it
         os::Diagnose("ZIP member '%s' not extracted: its name is not valid UTF-8", Shown(e.name).c_str());
-        return RY_E_IN_USE;
+        return decided(RY_E_IN_USE);
     }
     MappedName mapped;
     switch (MapName(e.name, kMaxPath, &mapped)) {
     case NameResult::kOk: break;
-    case NameResult::kNothing: return RY_OK;
+    case NameResult::kNothing: return decided(RY_OK);
     case NameResult::kRefused:
         os::Diagnose("ZIP member '%s' not extracted: its name cannot be a path inside the directory",
                      Shown(e.name).c_str());
-        return RY_E_IN_USE;
+        return decided(RY_E_IN_USE);
     }
-    const os::DirHandle *dir = x.directories.Reach(mapped.directories);
-    if (!dir) return RY_E_IN_USE;
-    if (mapped.isDirectory) return RY_OK;
+    job->dir = x.directories.Reach(mapped.directories);
+    if (!job->dir) return decided(RY_E_IN_USE);
+    if (mapped.isDirectory) return decided(RY_OK);
 
-    os::ExtractFile output;
-    if (output.Create(*dir, mapped.file) != os::ExtractStatus::kOk) return RY_E_IN_USE;
-    MemberOutput sink(output, size);
-    switch (Decode(e, data, size, sink)) {
-    case DecodeStatus::kOk: break;
-    case DecodeStatus::kMemory: return RY_E_MEMORY;
-    case DecodeStatus::kCorrupt: return RY_E_UNSUPPORTED_FILE;
-    case DecodeStatus::kStopped:
-        if (sink.writeFailed()) {
-            x.stop = true;
-            return RY_E_DISK_FULL;
-        }
-        return RY_E_UNSUPPORTED_FILE;
-    }
-    if (sink.written() != size || sink.crc() != crc) return RY_E_UNSUPPORTED_FILE;
-    if (!output.Commit(FileMode(e), e.date, e.time)) return RY_E_IN_USE;
+    job->decode = true;
+    job->method = e.method;
+    job->flags = e.flags;
+    job->date = e.date;
+    job->time = e.time;
+    job->mode = FileMode(e, x.umask);
+    job->total = x.total;
+    job->file = std::move(mapped.file);
+    job->path = std::move(mapped.path);
+    return job;
+}
 
+// Puts a decoded member in place and reports it (calling thread); its result.
+RyResult Complete(Extraction &x, Job &job) {
+    if (job.diskFull) x.stop = true;
+    if (!job.decode || job.result != RY_OK) return job.result;
+    if (job.output.Place() != os::ExtractStatus::kOk) return RY_E_IN_USE;
     if (x.progress) {
         const uint64_t percent =
-            x.total == 0 ? 100
-                         : (static_cast<uint64_t>(compressed) * 200 + x.total) / (2 * x.total);
-        x.progress(mapped.path.c_str(), compressed, static_cast<uint32_t>(percent));
+            job.total == 0 ? 100
+                           : (static_cast<uint64_t>(job.compressed) * 200 + job.total) / (2 * job.total);
+        x.progress(job.path.c_str(), job.compressed, static_cast<uint32_t>(percent));
     }
     return RY_OK;
 }
 
+// The members in flight, in directory order, and the workers decoding them.
+class Pipeline {
+public:
+    Pipeline(Extraction &x, unsigned threads)
+        : x_(x), pool_(*x.file, threads > 1 ? threads : 0), window_(pool_.workers() * 4) {}
+
+    // Takes the next member; completes members at the head of the window
+    // while it is full.
+    void Add(std::unique_ptr<Job> job, RyResult *overall) {
+        if (pool_.workers() == 0) {
+            if (job->decode) Run(*job, *x_.file, memory_, pool_.cancel());
+            Worsen(overall, Complete(x_, *job));
+            return;
+        }
+        if (job->decode)
+            pool_.Submit(job.get());
+        else
+            job->done = true;  // not shared with any worker
+        jobs_.push_back(std::move(job));
+        while (jobs_.size() > window_ && !x_.stop) CompleteFirst(overall);
+    }
+    // Completes every member still in flight (none after a short write).
+    void Drain(RyResult *overall) {
+        while (!jobs_.empty() && !x_.stop) CompleteFirst(overall);
+        if (x_.stop) pool_.Cancel();
+    }
+
+private:
+    void CompleteFirst(RyResult *overall) {
+        Job *first = jobs_.front().get();
+        if (first->decode) pool_.Wait(first);
+        Worsen(overall, Complete(x_, *first));
+        jobs_.pop_front();
+        if (x_.stop) pool_.Cancel();
+    }
+
+    Extraction &x_;
+    DecodeMemory memory_;                    // the calling thread's, without workers
+    std::deque<std::unique_ptr<Job>> jobs_;  // destroyed after the pool has stopped
+    Pool pool_;
+    size_t window_;
+};
+
 RyResult ExtractArchive(const std::string &path, const std::string &pattern,
                         RyZipProgress progress) {
-    os::MappedFile archive;
+    os::ArchiveFile archive;
     if (!archive.Open(path)) return RY_E_OPEN;
     Extraction x;
-    x.file = ByteView(archive.data(), archive.size());
+    x.file = &archive;
     x.progress = progress;
+    x.umask = os::CurrentUmask();
 
     EndRecord end;
-    if (!FindEndRecord(x.file, &end)) return RY_E_UNSUPPORTED_FILE;
+    {
+        const uint64_t tail = archive.size() < 22 + 65535 ? archive.size() : 22 + 65535;
+        std::vector<uint8_t> bytes(static_cast<size_t>(tail));
+        const size_t got = archive.ReadAt(archive.size() - tail, bytes.data(), bytes.size());
+        if (!FindEndRecord(ByteView(bytes.data(), got), &end)) return RY_E_UNSUPPORTED_FILE;
+        end.position += static_cast<size_t>(archive.size() - tail);
+    }
     const bool bothOne = end.thisDisk == 1 && end.directoryDisk == 1;
     if ((end.thisDisk != 0 || end.directoryDisk != 0) && !bothOne) return RY_E_NOT_FOUND;
     if (end.entries == 0 && end.directorySize == 0) return RY_OK;
@@ -273,10 +537,12 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
     RyResult overall = RY_OK;
     const int64_t recorded = static_cast<int64_t>(end.directoryOffset);
     int64_t shift = static_cast<int64_t>(end.position) - (recorded + end.directorySize);
-    uint32_t signature = 0;
     auto signatureAt = [&](int64_t offset) {
-        return offset >= 0 && x.file.u32le(static_cast<size_t>(offset), &signature) &&
-               signature == kCentralSignature;
+        uint8_t bytes[4];
+        uint32_t signature = 0;
+        return offset >= 0 &&
+               archive.ReadAt(static_cast<uint64_t>(offset), bytes, sizeof bytes) == sizeof bytes &&
+               ByteView(bytes, sizeof bytes).u32le(0, &signature) && signature == kCentralSignature;
     };
     if (shift < 0) Worsen(&overall, RY_E_UNSUPPORTED_FILE);
     if (!signatureAt(recorded + shift)) {
@@ -287,14 +553,16 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
     x.shift = shift;
     if (!x.directories.Open()) return RY_E_IN_USE;
 
-    size_t offset = static_cast<size_t>(recorded + shift);
+    RecordReader records(archive);
+    Pipeline pipeline(x, os::ExtractionThreads());
+    uint64_t offset = static_cast<uint64_t>(recorded + shift);
     std::vector<Selected> block;
     for (size_t done = 0; done < end.entries && !x.stop;) {
         block.clear();
         bool broken = false;
         while (block.size() < kBlock && done < end.entries) {
             CentralEntry e;
-            RecordStatus status = ReadCentralEntry(x.file, offset, &e);
+            RecordStatus status = ReadCentralEntry(records.At(offset, kLongestEntry), 0, &e);
             if (status != RecordStatus::kOk) {
                 Worsen(&overall, status == RecordStatus::kTruncated ? RY_E_TRUNCATED
                                                                     : RY_E_UNSUPPORTED_FILE);
@@ -317,25 +585,22 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
             block.push_back(std::move(member));
         }
         for (const Selected &member : block) {
-            Worsen(&overall, ExtractMember(x, member));
+            pipeline.Add(Prepare(x, member), &overall);
             if (x.stop) break;
         }
         if (broken) break;
     }
+    pipeline.Drain(&overall);
     return overall;
 }
 
 bool g_running = false;  // one extraction at a time
 
-// Marks the extraction as running and releases the decoders' memory when
-// it ends, however it ends.
+// Marks the extraction as running until it ends, however it ends.
 class RunningExtraction {
 public:
     RunningExtraction() { g_running = true; }
-    ~RunningExtraction() {
-        ReleaseInflateMemory();
-        g_running = false;
-    }
+    ~RunningExtraction() { g_running = false; }
     RunningExtraction(const RunningExtraction &) = delete;
     RunningExtraction &operator=(const RunningExtraction &) = delete;
 };

@@ -1,67 +1,70 @@
 // Method 8: deflate (RFC 1951).
 //
-// Members up to kWholeInflateLimit bytes are decoded in one call of
-// libdeflate into a buffer of exactly the declared size, which also bounds
-// the output: a stream that would write more is corrupt.  Larger members
-// stream through zlib in pieces, counting the output against the same bound.
+// Members whose sizes are both at most kWholeInflateLimit are read whole and
+// decoded in one call of libdeflate into a buffer of exactly the declared
+// size, which also bounds the output: a stream that would write more is
+// corrupt.  Larger members stream through zlib in pieces, counting the
+// output against the same bound.
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "zip/decoders.h"
 
 namespace ry::zip {
 
+DecodeMemory::DecodeMemory() = default;
+
+DecodeMemory::~DecodeMemory() {
+    if (decoder_) libdeflate_free_decompressor(decoder_);
+}
+
+libdeflate_decompressor *DecodeMemory::decoder() {
+    if (!decoder_) decoder_ = libdeflate_alloc_decompressor();
+    return decoder_;
+}
+
+uint8_t *DecodeMemory::input() {
+    if (!input_) input_.reset(new (std::nothrow) uint8_t[kWholeInflateLimit]);
+    return input_.get();
+}
+
+uint8_t *DecodeMemory::output() {
+    if (!output_) output_.reset(new (std::nothrow) uint8_t[kWholeInflateLimit]);
+    return output_.get();
+}
+
 namespace {
 
-struct DecompressorFree {
-    void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
-};
-
-// The whole-buffer decoder, kept between members (the extractor runs one
-// member at a time).
-libdeflate_decompressor *WholeDecoder() {
-    static std::unique_ptr<libdeflate_decompressor, DecompressorFree> decoder(
-        libdeflate_alloc_decompressor());
-    return decoder.get();
+// Reads exactly `count` bytes; false when the source ends first.
+bool ReadAll(Source &in, uint8_t *data, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const size_t n = in.Read(data + done, count - done);
+        if (n == 0) return false;
+        done += n;
+    }
+    return true;
 }
 
-// The output buffer of the whole-buffer path, kept between the members of
-// one extraction (fresh pages cost more than the decoding of small members).
-struct OutputBuffer {
-    uint8_t *data = nullptr;
-    size_t capacity = 0;
-    ~OutputBuffer() { std::free(data); }
-};
-OutputBuffer g_output;
-
-uint8_t *Reserve(size_t size) {
-    if (size <= g_output.capacity) return g_output.data;
-    size_t capacity = g_output.capacity ? g_output.capacity : (1u << 20);
-    while (capacity < size) capacity *= 2;
-    void *grown = std::realloc(g_output.data, capacity);
-    if (!grown) return nullptr;
-    g_output.data = static_cast<uint8_t *>(grown);
-    g_output.capacity = capacity;
-    return g_output.data;
-}
-
-// *noMemory: the whole-buffer path could not get its memory.
-DecodeStatus InflateWhole(ByteView in, uint64_t size, Sink &out, bool *noMemory) {
+DecodeStatus InflateWhole(Source &in, uint64_t size, Sink &out, DecodeMemory &memory, bool *noMemory) {
     *noMemory = false;
-    libdeflate_decompressor *decoder = WholeDecoder();
-    uint8_t *buffer = Reserve(size > 0 ? static_cast<size_t>(size) : 1);
-    if (!decoder || !buffer) {
+    libdeflate_decompressor *decoder = memory.decoder();
+    uint8_t *input = memory.input();
+    uint8_t *output = memory.output();
+    if (!decoder || !input || !output) {
         *noMemory = true;
         return DecodeStatus::kMemory;
     }
+    const size_t length = static_cast<size_t>(in.size());
+    if (!ReadAll(in, input, length)) return DecodeStatus::kCorrupt;
     size_t used = 0, produced = 0;
-    libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decoder, in.data(), in.size(), buffer, static_cast<size_t>(size), &used, &produced);
+    libdeflate_result result = libdeflate_deflate_decompress_ex(decoder, input, length, output,
+                                                                static_cast<size_t>(size), &used, &produced);
     if (result != LIBDEFLATE_SUCCESS || produced != size) return DecodeStatus::kCorrupt;
-    if (produced > 0 && !out.Put(buffer, produced)) return DecodeStatus::kStopped;
+    if (produced > 0 && !out.Put(output, produced)) return DecodeStatus::kStopped;
     return DecodeStatus::kOk;
 }
 
@@ -74,7 +77,7 @@ struct StreamEnd {
 
 }  // namespace
 
-DecodeStatus InflateStreaming(ByteView in, uint64_t size, Sink &out) {
+DecodeStatus InflateStreaming(Source &in, uint64_t size, Sink &out) {
     std::unique_ptr<z_stream, StreamEnd> stream;
     {
         auto *s = new (std::nothrow) z_stream();
@@ -86,19 +89,19 @@ DecodeStatus InflateStreaming(ByteView in, uint64_t size, Sink &out) {
         stream.reset(s);
     }
     constexpr size_t kPiece = 256u << 10;
-    std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPiece]);
+    constexpr size_t kInput = 64u << 10;
+    std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPiece + kInput]);
     if (!piece) return DecodeStatus::kMemory;
+    uint8_t *input = piece.get() + kPiece;
 
-    const uint8_t *next = in.data();
-    size_t left = in.size();
+    bool inputEnded = false;
     uint64_t total = 0;
     for (;;) {
-        if (stream->avail_in == 0 && left > 0) {
-            const size_t take = left < (1u << 30) ? left : (1u << 30);
-            stream->next_in = const_cast<Bytef *>(next);
-            stream->avail_in = static_cast<uInt>(take);
-            next += take;
-            left -= take;
+        if (stream->avail_in == 0 && !inputEnded) {
+            const size_t got = in.Read(input, kInput);
+            inputEnded = got == 0;
+            stream->next_in = input;
+            stream->avail_in = static_cast<uInt>(got);
         }
         stream->next_out = piece.get();
         stream->avail_out = static_cast<uInt>(kPiece);
@@ -111,21 +114,15 @@ DecodeStatus InflateStreaming(ByteView in, uint64_t size, Sink &out) {
         if (produced > 0 && !out.Put(piece.get(), produced)) return DecodeStatus::kStopped;
         if (rc == Z_STREAM_END) break;
         // No progress with all input given: the stream is cut short.
-        if (produced == 0 && stream->avail_in == 0 && left == 0) return DecodeStatus::kCorrupt;
+        if (produced == 0 && stream->avail_in == 0 && inputEnded) return DecodeStatus::kCorrupt;
     }
     return total == size ? DecodeStatus::kOk : DecodeStatus::kCorrupt;
 }
 
-void ReleaseInflateMemory() {
-    std::free(g_output.data);
-    g_output.data = nullptr;
-    g_output.capacity = 0;
-}
-
-DecodeStatus Inflate(ByteView in, uint64_t size, Sink &out) {
-    if (size <= kWholeInflateLimit) {
+DecodeStatus Inflate(Source &in, uint64_t size, Sink &out, DecodeMemory &memory) {
+    if (size <= kWholeInflateLimit && in.size() <= kWholeInflateLimit) {
         bool noMemory = false;
-        DecodeStatus status = InflateWhole(in, size, out, &noMemory);
+        DecodeStatus status = InflateWhole(in, size, out, memory, &noMemory);
         if (!noMemory) return status;
     }
     return InflateStreaming(in, size, out);

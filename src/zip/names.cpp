@@ -213,10 +213,7 @@ bool MatchPattern(const std::string &patternText, const std::string &nameText) {
 NameResult MapName(const std::string &stored, size_t limit, MappedName *out) {
     *out = MappedName();
     if (stored.find('\0') != std::string::npos) return NameResult::kRefused;
-    size_t start = 0;
-    if (stored.size() >= 2 && stored[1] == ':' &&
-        ((stored[0] >= 'A' && stored[0] <= 'Z') || (stored[0] >= 'a' && stored[0] <= 'z')))
-        start = 2;
+    const size_t start = 0;
     const bool directory = !stored.empty() && (stored.back() == '/' || stored.back() == '\\');
 
     std::vector<std::string> parts;

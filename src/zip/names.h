@@ -50,9 +50,10 @@ struct MappedName {
 
 enum class NameResult { kOk, kNothing, kRefused };
 
-// Maps a stored name: "/" and "\\" separate directories; a leading drive
-// ("C:") and every empty, "." and ".." component are dropped, so the result
-// always lies below the extraction directory; ":" becomes "_"; a name ending
+// Maps a stored name: "/" and "\\" separate directories; every empty, "."
+// and ".." component is dropped, so the result always lies below the
+// extraction directory; every ":" becomes "_" (a drive "C:" too, so that
+// "c:a.txt" and "a.txt" stay two files); a name ending
 // in a separator is a directory entry.  kNothing: a directory entry that
 // names the extraction directory itself.  kRefused: a file whose name
 // becomes empty, a name holding a NUL byte, or a path longer than `limit`

@@ -30,7 +30,7 @@ int IndexBits(int count) {
 
 }  // namespace
 
-DecodeStatus Unreduce(ByteView in, uint64_t size, int factor, Sink &out) {
+DecodeStatus Unreduce(Source &in, uint64_t size, int factor, Sink &out) {
     if (factor < 1 || factor > 4) return DecodeStatus::kCorrupt;
     BitReader bits(in);
     uint8_t followers[256][kMaxFollowers];

@@ -134,7 +134,7 @@ int Spell(ShrinkTable &t, int code, int pending, int previous) {
 
 }  // namespace
 
-DecodeStatus Unshrink(ByteView in, uint64_t size, Sink &out) {
+DecodeStatus Unshrink(Source &in, uint64_t size, Sink &out) {
     std::unique_ptr<ShrinkTable> table(new (std::nothrow) ShrinkTable);
     if (!table) return DecodeStatus::kMemory;
     ShrinkTable &t = *table;

@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,27 @@ int32_t Count(const char *, uint32_t, uint32_t) {
     return 0;
 }
 
+// Sets the umask for a scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+    ~ScopedUmask() { umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// Runs `body` in a child process; its wait status.
+template <typename Body>
+int InChild(Body body) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 // Bits least significant first, for hand-made streams.
 struct Bits {
     void Put(uint32_t v, int n) {
@@ -61,9 +84,9 @@ TEST(Hostile, NamesStayBelowTheExtractionDirectory) {
         {"../evil1.txt", "evil1.txt"},
         {"a/../../evil2.txt", "a/evil2.txt"},
         {"/abs/evil3.txt", "abs/evil3.txt"},
-        {"C:\\windows\\evil4.txt", "windows/evil4.txt"},
+        {"C:\\windows\\evil4.txt", "C_/windows/evil4.txt"},
         {"..\\..\\evil5.txt", "evil5.txt"},
-        {"c:evil6.txt", "evil6.txt"},
+        {"c:evil6.txt", "c_evil6.txt"},
         {"./x/./y7.txt", "x/y7.txt"},
         {"name:with:colons8.txt", "name_with_colons8.txt"},
         {"sp ace 9.txt", "sp ace 9.txt"},
@@ -84,7 +107,8 @@ TEST(Hostile, NamesStayBelowTheExtractionDirectory) {
         } else {
             EXPECT_EQ(r, RY_E_IN_USE);
         }
-        // Nothing besides the archive and the extraction directory.
+        // Nothing besides the archive and the extraction directory, and no
+        // temporary file left inside it.
         EXPECT_EQ(ListDir(base.path()), (std::vector<std::string>{"deep", "x.zip"}));
         EXPECT_EQ(ListDir(base / "deep"), std::vector<std::string>{"out"});
     }
@@ -142,7 +166,10 @@ TEST(Hostile, LinkMembersBecomePlainFilesAndModesAreTamed) {
     readOnly.external = 1;  // DOS read-only
     TempDir work, out;
     WriteFile(work / "m.zip", Build({link, setuid, readOnly}));
-    EXPECT_EQ(ExplodeIn(out.path(), work / "m.zip"), RY_OK);
+    {
+        ScopedUmask none(0);
+        EXPECT_EQ(ExplodeIn(out.path(), work / "m.zip"), RY_OK);
+    }
     struct stat st;
     ASSERT_EQ(lstat((out / "link").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -151,6 +178,140 @@ TEST(Hostile, LinkMembersBecomePlainFilesAndModesAreTamed) {
     EXPECT_EQ(st.st_mode & 07777, 0775u);
     ASSERT_EQ(lstat((out / "ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+// Files, like directories, get their mode less the umask.
+TEST(Hostile, ExtractedFilesHonourTheUmask) {
+    Member unixMode = Stored("tool", "#!/bin/sh\n");
+    unixMode.versionMadeBy = (3 << 8) | 30;
+    unixMode.external = (0100775u << 16);
+    Member readOnly = Stored("ro.txt", "ro");
+    readOnly.external = 1;
+    const std::string archive = Build({unixMode, readOnly, Stored("plain.txt", "p"), Stored("d/in.txt", "i")});
+    struct Case {
+        mode_t mask;
+        unsigned tool, ro, plain, dir;
+    } cases[] = {
+        {022, 0755, 0444, 0644, 0755},
+        {077, 0700, 0400, 0600, 0700},
+        {027, 0750, 0440, 0640, 0750},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mask);
+        TempDir work, out;
+        WriteFile(work / "u.zip", archive);
+        {
+            ScopedUmask mask(c.mask);
+            ASSERT_EQ(ExplodeIn(out.path(), work / "u.zip"), RY_OK);
+        }
+        struct Expect {
+            const char *name;
+            unsigned mode;
+        } expects[] = {{"tool", c.tool}, {"ro.txt", c.ro}, {"plain.txt", c.plain}, {"d", c.dir}, {"d/in.txt", c.plain}};
+        for (const Expect &e : expects) {
+            struct stat st;
+            ASSERT_EQ(lstat((out / e.name).c_str(), &st), 0) << e.name;
+            EXPECT_EQ(st.st_mode & 07777, e.mode) << e.name;
+        }
+    }
+}
+
+// A drive letter is no drive: "c:report.txt" and "report.txt" are two files.
+TEST(Hostile, ColonNamesNeverCollide) {
+    TempDir work, out;
+    WriteFile(work / "c.zip", Build({Stored("c:report.txt", "drive"), Stored("report.txt", "plain"),
+                                     Stored("x:y/z", "nested")}));
+    EXPECT_EQ(ExplodeIn(out.path(), work / "c.zip"), RY_OK);
+    EXPECT_EQ(ReadFile(out / "c_report.txt"), "drive");
+    EXPECT_EQ(ReadFile(out / "report.txt"), "plain");
+    EXPECT_EQ(ReadFile(out / "x_y/z"), "nested");
+    EXPECT_EQ(ListDir(out.path()), (std::vector<std::string>{"c_report.txt", "report.txt", "x_y"}));
+}
+
+// An archive cut short while it is being extracted (another process
+// rewrites it) ends the call with 9 or 27, never with a signal, and every
+// file it leaves is whole.
+const char *g_shrinkPath = nullptr;
+int32_t ShrinkArchive(const char *, uint32_t, uint32_t) {
+    if (g_shrinkPath) {
+        if (truncate(g_shrinkPath, 4000) != 0) std::abort();
+        g_shrinkPath = nullptr;
+    }
+    return 0;
+}
+
+TEST(Hostile, ArchiveThatShrinksDuringExtraction) {
+    // More members than are ever in flight, and more than one directory block.
+    std::vector<Member> members;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 300; ++i) {
+        contents.push_back(SampleText(3000 + i * 50, static_cast<uint32_t>(i)));
+        const std::string name = "m" + std::to_string(1000 + i) + ".txt";
+        members.push_back(i % 2 ? Deflated(name, contents.back()) : Stored(name, contents.back()));
+    }
+    TempDir work, out;
+    const std::string archive = work / "s.zip";
+    WriteFile(archive, Build(members));
+    const int status = InChild([&] {
+        InDir in(out.path());
+        g_shrinkPath = archive.c_str();
+        return static_cast<int>(RyZipExplode(archive.c_str(), nullptr, ShrinkArchive));
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_TRUE(WEXITSTATUS(status) == 9 || WEXITSTATUS(status) == 27) << WEXITSTATUS(status);
+    const std::vector<std::string> left = ListDir(out.path());
+    EXPECT_LT(left.size(), 300u);
+    for (const std::string &name : left) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.size(), 9u);
+        const int i = std::stoi(name.substr(1, 4)) - 1000;
+        EXPECT_TRUE(ReadFile(out / name) == contents[static_cast<size_t>(i)]);
+    }
+}
+
+// A process that dies while a member is written (here killed by the file
+// size limit) leaves no partial file under the member's name, new or
+// replacing: the bytes go to a temporary name until the member is whole.
+TEST(Hostile, DeathMidMemberLeavesNoPartialFile) {
+    TempDir work, out;
+    WriteFile(out / "old.bin", "old contents");
+    WriteFile(work / "d.zip", Build({Stored("first.txt", "first"), Deflated("new.bin", std::string(3u << 20, 'n')),
+                                     Deflated("old.bin", std::string(3u << 20, 'o'))}));
+    for (const std::string selection : {"new.bin", "old.bin"}) {
+        SCOPED_TRACE(selection);
+        const int status = InChild([&] {
+            InDir in(out.path());
+            signal(SIGXFSZ, SIG_DFL);
+            struct rlimit small;
+            small.rlim_cur = small.rlim_max = 1u << 20;
+            if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 100;
+            RyZipExplode((work / "d.zip").c_str(), selection.c_str(), nullptr);
+            return 101;
+        });
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    }
+    EXPECT_FALSE(FileExists(out / "new.bin"));
+    EXPECT_EQ(ReadFile(out / "old.bin"), "old contents");
+}
+
+// The archive is read in pieces: extracting a large stored member and a
+// large deflated one takes memory of its own, not the archive's size.
+TEST(Hostile, MemoryDoesNotGrowWithTheArchive) {
+    TempDir work, out;
+    const std::string archive = work / "big.zip";
+    WriteFile(archive, Build({Stored("stored.bin", RandomBytes(48u << 20, 3)),
+                              Deflated("zeros.bin", std::string(64u << 20, '\0'))}));
+    const int status = InChild([&] {
+        InDir in(out.path());
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        if (RyZipExplode(archive.c_str(), nullptr, nullptr) != RY_OK) return 1;
+        getrusage(RUSAGE_SELF, &after);
+        return after.ru_maxrss - before.ru_maxrss < 32 * 1024 ? 0 : 2;
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: more than 32 MB";
 }
 
 TEST(Hostile, FailedMembersLeaveOldFilesAlone) {

@@ -67,8 +67,10 @@ TEST(NameMapping, Table) {
         {"docs\\sub\\a.txt", NameResult::kOk, "docs/sub/a.txt", false},
         {"docs/", NameResult::kOk, "docs", true},
         {"ab:c", NameResult::kOk, "ab_c", false},
-        {"a:b", NameResult::kOk, "b", false},  // a drive-relative name
-        {"D:/x/y", NameResult::kOk, "x/y", false},
+        {"a:b", NameResult::kOk, "a_b", false},  // a drive letter is a name like any other
+        {"c:report.txt", NameResult::kOk, "c_report.txt", false},
+        {"x:y/z", NameResult::kOk, "x_y/z", false},
+        {"D:/x/y", NameResult::kOk, "D_/x/y", false},
         {"//server/share/f", NameResult::kOk, "server/share/f", false},
         {"../../x", NameResult::kOk, "x", false},
         {"x/../", NameResult::kOk, "x", true},
