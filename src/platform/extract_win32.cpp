@@ -1,4 +1,4 @@
-// Safe extraction services on Windows: mapped archives, directory handles
+// Safe extraction services on Windows: archives read at offsets, directory handles
 // that never follow reparse points (links, junctions), exclusive output files
 // moved into place.
 //
@@ -9,7 +9,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <memory>
 
 #include "platform/dostime.h"
@@ -50,7 +53,7 @@ std::string Join(const std::string &dir, const std::string &name) {
 
 // A temporary name in a directory, unique within the process run.
 std::string TempName() {
-    static unsigned counter = 0;
+    static std::atomic<unsigned> counter{0};
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "~ryx%lx.%u", static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
     return buffer;
@@ -59,36 +62,51 @@ std::string TempName() {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// MappedFile
+// ArchiveFile
 // ---------------------------------------------------------------------------
 
-MappedFile::~MappedFile() {
-    if (map_) UnmapViewOfFile(map_);
-}
-
-bool MappedFile::Open(const std::string &path) {
+bool ArchiveFile::Open(const std::string &path) {
     HANDLE file = CreateFileA(HostPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     Handle owner = NativeAccess::Adopt(file);
     LARGE_INTEGER size;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
-    if (static_cast<uint64_t>(size.QuadPart) > SIZE_MAX) return false;
-    size_ = static_cast<size_t>(size.QuadPart);
-    if (size_ == 0) {
-        static const uint8_t kEmpty = 0;
-        data_ = &kEmpty;
-        return true;
-    }
-    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping) return false;
-    void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-    CloseHandle(mapping);  // the view keeps the mapping
-    if (!view) return false;
-    map_ = view;
-    mapSize_ = size_;
-    data_ = static_cast<const uint8_t *>(view);
+    size_ = static_cast<uint64_t>(size.QuadPart);
+    handle_ = std::move(owner);
     return true;
+}
+
+size_t ArchiveFile::ReadAt(uint64_t offset, void *buffer, size_t count) const {
+    if (!handle_.IsOpen()) return 0;
+    char *p = static_cast<char *>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const uint64_t at = offset + done;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const size_t left = count - done;
+        const DWORD want = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
+        DWORD n = 0;
+        if (!ReadFile(NativeAccess::Of(handle_), p + done, want, &n, &where) || n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+// Windows keeps no permission bits to mask.
+uint32_t CurrentUmask() { return 0; }
+
+unsigned ExtractionThreads() {
+    if (const char *text = std::getenv("RYAPI_THREADS")) {
+        char *end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1 && n <= 64) return static_cast<unsigned>(n);
+    }
+    const unsigned n = std::thread::hardware_concurrency();
+    if (n == 0) return 1;
+    return n < 8 ? n : 8;
 }
 
 // ---------------------------------------------------------------------------
@@ -180,33 +198,35 @@ ExtractFile::~ExtractFile() { Abandon(); }
 
 void ExtractFile::Abandon() {
     file_.Close();
-    if (open_) DeleteFileA(temp_.empty() ? name_.c_str() : temp_.c_str());
-    open_ = false;
+    if (!temp_.empty()) DeleteFileA(temp_.c_str());
+    temp_.clear();
 }
+
+namespace {
+
+// What stands at `path`: kOk for nothing or a plain file.
+ExtractStatus Occupant(const std::string &path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD why = GetLastError();
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ExtractStatus::kOk
+                                                                          : ExtractStatus::kFailed;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ExtractStatus::kLink;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return ExtractStatus::kNotUsable;
+    return ExtractStatus::kOk;
+}
+
+}  // namespace
 
 ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name) {
     Abandon();
     const std::string base = PathOf(dir.handle_);
     if (base.empty()) return ExtractStatus::kFailed;
     name_ = Join(base, name);
-    temp_.clear();
-    const DWORD attributes = GetFileAttributesA(name_.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD why = GetLastError();
-        if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return ExtractStatus::kFailed;
-        // A new name is written in place; it is removed again if the member fails.
-        HANDLE h = CreateFileA(name_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            file_ = NativeAccess::Adopt(h);
-            open_ = true;
-            return ExtractStatus::kOk;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS) return ExtractStatus::kFailed;
-        return Create(dir, name);  // it appeared meanwhile: treat it as existing
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ExtractStatus::kLink;
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return ExtractStatus::kNotUsable;
+    const ExtractStatus occupant = Occupant(name_);
+    if (occupant != ExtractStatus::kOk) return occupant;
+    // New and replacing members alike are written under a temporary name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = Join(base, TempName());
         HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -214,7 +234,6 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
         if (h != INVALID_HANDLE_VALUE) {
             file_ = NativeAccess::Adopt(h);
             temp_ = temp;
-            open_ = true;
             return ExtractStatus::kOk;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) return ExtractStatus::kFailed;
@@ -238,7 +257,7 @@ bool ExtractFile::Write(const void *data, size_t size) {
 
 // Windows keeps no permission bits: the mode is not applied (a file is
 // never made read-only, so that a later extraction can replace it).
-bool ExtractFile::Commit(uint32_t /*mode*/, uint16_t dosDate, uint16_t dosTime) {
+bool ExtractFile::Finish(uint32_t /*mode*/, uint16_t dosDate, uint16_t dosTime) {
     if (!file_.IsOpen()) return false;
     uint64_t ticks;
     if (DosTimeToFileTime(dosDate, dosTime, &ticks)) {
@@ -247,10 +266,16 @@ bool ExtractFile::Commit(uint32_t /*mode*/, uint16_t dosDate, uint16_t dosTime) 
         ft.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
         SetFileTime(NativeAccess::Of(file_), nullptr, &ft, &ft);
     }
-    if (!file_.Close()) return false;
-    if (!temp_.empty() && !MoveFileExA(temp_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING)) return false;
-    open_ = false;
-    return true;
+    return file_.Close();
+}
+
+ExtractStatus ExtractFile::Place() {
+    if (temp_.empty() || file_.IsOpen()) return ExtractStatus::kFailed;
+    const ExtractStatus occupant = Occupant(name_);
+    if (occupant != ExtractStatus::kOk) return occupant;
+    if (!MoveFileExA(temp_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING)) return ExtractStatus::kFailed;
+    temp_.clear();
+    return ExtractStatus::kOk;
 }
 
 }  // namespace ry::os

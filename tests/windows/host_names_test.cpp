@@ -57,7 +57,7 @@ TEST(HostNames, MemberPathsMapEveryComponent) {
     const NameCase cases[] = {
         {"dir/AUX.c", "dir/AUX.c", "dir/_AUX.c"},
         {"LPT1/file", "LPT1/file", "_LPT1/file"},
-        {"C:\\x\\..\\nul", "x/nul", "x/_nul"},
+        {"C:\\x\\..\\nul", "C_/x/nul", "C_/x/_nul"},
         {"a./b", "a./b", "a_/b"},
     };
     for (const NameCase &c : cases) {
