@@ -264,8 +264,8 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
 File::~File() { Close(); }
 
 File::File(File &&other) noexcept
-    : stream_(other.stream_), gather_(std::move(other.gather_)), path_(std::move(other.path_)), text_(other.text_),
-      failed_(other.failed_) {
+    : stream_(other.stream_), buffer_(std::move(other.buffer_)), gathering_(other.gathering_),
+      path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_) {
     other.stream_ = nullptr;
 }
 
@@ -273,7 +273,8 @@ File &File::operator=(File &&other) noexcept {
     if (this != &other) {
         Close();
         stream_ = other.stream_;
-        gather_ = std::move(other.gather_);
+        buffer_ = std::move(other.buffer_);
+        gathering_ = other.gathering_;
         path_ = std::move(other.path_);
         text_ = other.text_;
         failed_ = other.failed_;
@@ -283,6 +284,14 @@ File &File::operator=(File &&other) noexcept {
 }
 
 namespace {
+// Readers go through files front to back: fewer, larger reads, in a buffer
+// of the stream's own (the runtime keeps its small one unless given one).
+void GiveReadBuffer(std::FILE *stream, std::unique_ptr<char[]> *owner) {
+    constexpr size_t kReadBuffer = size_t{1} << 16;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadBuffer]);
+    if (buffer && std::setvbuf(stream, buffer.get(), _IOFBF, kReadBuffer) == 0) *owner = std::move(buffer);
+}
+
 // The runtime's mode for a Windows mode text: always binary (the layer does
 // the text mode itself).
 std::string HostMode(const char *mode, bool *text) {
@@ -318,8 +327,7 @@ bool File::Open(const std::string &path, const char *mode) {
         FailWin32();
         return false;
     }
-    if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos)
-        std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    if (hostMode[0] == 'r' && hostMode.find('+') == std::string::npos) GiveReadBuffer(stream_, &buffer_);
     path_ = host;
     return true;
 }
@@ -347,7 +355,7 @@ bool File::OpenRegular(const std::string &path, const char *mode) {
         return false;
     }
     if (!Adopt(std::move(handle), host, mode)) return false;
-    std::setvbuf(stream_, nullptr, _IOFBF, 1 << 16);
+    GiveReadBuffer(stream_, &buffer_);
     return true;
 }
 
@@ -450,12 +458,13 @@ bool File::Flush() {
 }
 
 bool File::GatherWrites(size_t bytes) {
-    if (!stream_ || gather_ || bytes == 0) return false;
+    if (!stream_ || buffer_ || bytes == 0) return false;
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
     if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes]);
     if (!buffer || std::setvbuf(stream_, buffer.get(), _IOFBF, bytes) != 0) return false;
-    gather_ = std::move(buffer);
+    buffer_ = std::move(buffer);
+    gathering_ = true;
     return true;
 }
 
@@ -502,7 +511,8 @@ bool File::Close() {
         ok = false;
     }
     stream_ = nullptr;
-    gather_.reset();  // after the stream that used it
+    buffer_.reset();  // after the stream that used it
+    gathering_ = false;
     return ok;
 }
 
