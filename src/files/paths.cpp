@@ -52,6 +52,8 @@ std::string JoinPath(const std::string &directory, const std::string &name) {
     return directory + os::kSeparator + name;
 }
 
-bool FileExists(const char *path) { return path && *path && os::Exists(path) && os::Readable(path); }
+// Readable implies existence: the readable target of a link means the link
+// exists too, so one resolution and one access test answer both.
+bool FileExists(const char *path) { return path && *path && os::Readable(path); }
 
 }  // namespace ry

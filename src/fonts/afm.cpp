@@ -594,7 +594,7 @@ FontIdentification IdentifyAfm(const FontQuery &q) {
     if ((strict || lenient) && !CompanionExists(inf, &infSpelling)) return strict ? RY_E_NOT_SUPPORTED : RY_OK;
 
     os::File afm;
-    if (!afm.Open(q.path, "r")) return RY_E_OPEN;
+    if (!OpenQueriedFile(q, &afm, "r")) return RY_E_OPEN;
     bool infExists = true;
     if (!strict && !lenient) {
         // An AFM file too long for the parser gives RY_E_LIMIT whatever the

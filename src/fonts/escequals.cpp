@@ -123,7 +123,7 @@ FontIdentification IdentifyDlf(const FontQuery &q) {
     RyFontInfo *info = q.info;
     {
         os::File file;
-        if (!file.Open(q.path, "rb")) return RY_E_OPEN;
+        if (!OpenQueriedFile(q, &file, "rb")) return RY_E_OPEN;
         ReadDownloadFontHeader(file, info->description, sizeof info->description);
         if (info->description[0] == '\0') return RY_E_UNSUPPORTED_FILE;
     }
@@ -143,7 +143,7 @@ FontIdentification IdentifyFmf(const FontQuery &q) {
     RyFontInfo *info = q.info;
     {
         os::File file;
-        if (!file.Open(q.path, "rb")) return RY_E_OPEN;
+        if (!OpenQueriedFile(q, &file, "rb")) return RY_E_OPEN;
         const std::string text = ReadFmfDescription(file, sizeof info->description - 1);
         if (text.empty()) return RY_E_UNSUPPORTED_FILE;
         CopyField(info->description, text);

@@ -3,6 +3,7 @@
 
 #include "files/fields.h"
 #include "files/paths.h"
+#include "platform/descriptor.h"
 #include "platform/platform.h"
 #include "platform/spelling.h"
 
@@ -37,6 +38,12 @@ bool CompanionExists(const std::string &companion, std::string *spelling) {
 bool OpenRegularFile(os::File *file, const std::string &path, const char *mode) {
     os::FileStatus status;
     return os::Stat(path, &status) && status.isRegular && file->Open(path, mode);
+}
+
+bool OpenQueriedFile(const FontQuery &query, os::File *file, const char *mode) {
+    if (query.opened && query.opened->IsOpen() && file->Adopt(std::move(*query.opened), query.hostPath, mode))
+        return true;
+    return file->Open(query.path, mode);
 }
 
 uint32_t ClampToU32(double value) {

@@ -20,6 +20,7 @@
 namespace ry {
 namespace os {
 class File;
+class Handle;
 }
 
 // What an identify step gets.  `info` is cleared, with
@@ -31,6 +32,11 @@ struct FontQuery {
     std::string extension;  // the extension's first three characters, in capitals
     int32_t mode = 0;       // companion files that must exist (RY_QUERY_*)
     RyFontInfo *info = nullptr;
+    // The font file as identification opened it (a regular file, at its
+    // start) and the host path it opened under; empty once a step took it
+    // over (OpenQueriedFile), or when identification had to ask by path.
+    os::Handle *opened = nullptr;
+    std::string hostPath;
 };
 
 // What an identify step gives: the result code of RyFonQueryInfo and, for a
@@ -76,6 +82,10 @@ bool CompanionExists(const std::string &companion, std::string *spelling = nullp
 // Opens a file for reading when it is a regular file: a FIFO would block
 // the open, a device could be read without end.
 bool OpenRegularFile(os::File *file, const std::string &path, const char *mode);
+// Opens the queried font file for reading with the given mode: the first
+// call takes over the descriptor identification opened, a later one (or one
+// without it) opens the path again.
+bool OpenQueriedFile(const FontQuery &query, os::File *file, const char *mode);
 
 // A size estimate held in 32 bits: negative and NaN give 0, too large the top.
 uint32_t ClampToU32(double value);

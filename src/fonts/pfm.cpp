@@ -179,6 +179,10 @@ bool PfmAccepted(const ByteView &image, uint64_t fileLength) {
 
 bool PfmAccepted(const ByteView &file) { return PfmAccepted(file, file.size()); }
 
+namespace {
+RyResult ReadPfmImage(os::File &file, std::vector<uint8_t> *image, uint64_t *fileLength);
+}  // namespace
+
 RyResult LoadPfm(const std::string &path, std::vector<uint8_t> *image, uint64_t *fileLength) {
     image->clear();
     // Only a regular file is read: a FIFO would block the open, a device
@@ -187,6 +191,13 @@ RyResult LoadPfm(const std::string &path, std::vector<uint8_t> *image, uint64_t 
     if (!os::Stat(path, &status) || !status.isRegular) return RY_E_UNSUPPORTED_FILE;
     os::File file;
     if (!file.Open(path, "rb")) return RY_E_UNSUPPORTED_FILE;
+    return ReadPfmImage(file, image, fileLength);
+}
+
+namespace {
+
+// The image of an open PFM file, read from its start.
+RyResult ReadPfmImage(os::File &file, std::vector<uint8_t> *image, uint64_t *fileLength) {
     int64_t length = file.Size();
     if (length < 0) return RY_E_UNSUPPORTED_FILE;
     try {
@@ -203,6 +214,8 @@ RyResult LoadPfm(const std::string &path, std::vector<uint8_t> *image, uint64_t 
     ByteView view(image->data(), image->size());
     return PfmAccepted(view, static_cast<uint64_t>(length)) ? RY_OK : RY_E_UNSUPPORTED_FILE;
 }
+
+}  // namespace
 
 RyResult LoadPfm(const std::string &path, std::vector<uint8_t> *image) {
     return LoadPfm(path, image, nullptr);
@@ -424,7 +437,11 @@ namespace {
 FontIdentification IdentifyPfm(const FontQuery &q) {
     RyFontInfo *info = q.info;
     std::string face;
-    const RyResult read = ReadPfmFaceName(q.path, &face);
+    // Identification already checked that the path names a regular file.
+    os::File file;
+    std::vector<uint8_t> image;
+    RyResult read = OpenQueriedFile(q, &file, "rb") ? ReadPfmImage(file, &image, nullptr) : RY_E_UNSUPPORTED_FILE;
+    if (read == RY_OK) face = PfmFaceName(ByteView(image.data(), image.size()));
     if (read == RY_E_MEMORY) return RY_E_MEMORY;  // not a verdict on the file
     if (read != RY_OK || face.empty()) return RY_E_UNSUPPORTED_FILE;
     CopyField(info->description, face);

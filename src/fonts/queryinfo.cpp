@@ -15,7 +15,9 @@
 
 #include "files/paths.h"
 #include "fonts/format.h"
+#include "platform/descriptor.h"
 #include "platform/platform.h"
+#include "platform/probe.h"
 
 namespace ry {
 
@@ -42,6 +44,10 @@ bool Answers(const FontFormat &format, const std::string &extension) {
     return false;
 }
 
+// The base name and extension of the query's path; RY_OK when the name
+// leaves the file to be identified.
+RyResult CheckName(FontQuery *query);
+
 }  // namespace
 
 int32_t LastPclFontClass() { return g_lastPclFontClass; }
@@ -53,12 +59,49 @@ RyResult QueryFontInfo(const char *path, RyFontInfo *info, int32_t mode, int32_t
     size_t length = 0;
     while (length <= kMaxPath && path[length] != '\0') ++length;
     if (length > kMaxPath) return RY_E_ARGUMENT;
-    if (!FileExists(path)) return RY_E_NOT_FOUND;
 
     FontQuery q;
     q.path.assign(path, length);
     q.info = info;
     q.mode = mode;
+    const RyResult byName = CheckName(&q);
+
+    // A file refused by its name is only tested for existence.  Any other is
+    // opened once: a regular file that opens exists, may be read, and gives
+    // its size from the open descriptor, which the identify step then reads.
+    // When the open fails the path is asked about as such, so that a name
+    // that exists but does not open (a socket) is told from a missing one.
+    os::Handle opened;
+    os::FileStatus status;
+    const os::Probe probe =
+        byName == RY_OK ? os::ProbeForReading(q.path, &opened, &status, &q.hostPath) : os::Probe::Failed;
+    if (probe == os::Probe::Failed && !FileExists(q.path.c_str())) return RY_E_NOT_FOUND;
+    if (byName != RY_OK) return byName;
+
+    // Only regular files are read: a FIFO or a device could block the open
+    // or never end.
+    if (probe == os::Probe::NotRegular) return RY_E_UNSUPPORTED_FILE;
+    if (probe == os::Probe::Failed && (!os::Stat(q.path, &status) || !status.isRegular))
+        return RY_E_UNSUPPORTED_FILE;
+    if (probe == os::Probe::Regular) q.opened = &opened;
+
+    info->flags = RY_FONT_FLAG_STANDARD_ENCODING;
+    info->fileSize = status.size > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(status.size);
+
+    for (const FontFormat *format : kFormats) {
+        if (!Answers(*format, q.extension)) continue;
+        if (format->metricsOnly && acceptMetrics == 0) return RY_E_UNSUPPORTED_FILE;
+        const FontIdentification id = format->identify(q);
+        if (id.pclClassRead) g_lastPclFontClass = id.pclFontClass;
+        return id.result;
+    }
+    return RY_E_UNSUPPORTED_FILE;
+}
+
+namespace {
+
+RyResult CheckName(FontQuery *query) {
+    FontQuery &q = *query;
 
     // Base name: the last component up to its first dot, at most 15 characters.
     const size_t namePart = FileNamePart(q.path);
@@ -73,23 +116,9 @@ RyResult QueryFontInfo(const char *path, RyFontInfo *info, int32_t mode, int32_t
     q.extension = ToUpperAscii(q.path.substr(dot + 1, 3));
     for (const char *excluded : kExcludedExtensions)
         if (q.extension == excluded) return RY_E_UNSUPPORTED_FILE;
-
-    // Only regular files are read: a FIFO or a device could block the open
-    // or never end.
-    os::FileStatus status;
-    if (!os::Stat(q.path, &status) || !status.isRegular) return RY_E_UNSUPPORTED_FILE;
-
-    info->flags = RY_FONT_FLAG_STANDARD_ENCODING;
-    info->fileSize = status.size > 0xffffffffu ? 0xffffffffu : static_cast<uint32_t>(status.size);
-
-    for (const FontFormat *format : kFormats) {
-        if (!Answers(*format, q.extension)) continue;
-        if (format->metricsOnly && acceptMetrics == 0) return RY_E_UNSUPPORTED_FILE;
-        const FontIdentification id = format->identify(q);
-        if (id.pclClassRead) g_lastPclFontClass = id.pclFontClass;
-        return id.result;
-    }
-    return RY_E_UNSUPPORTED_FILE;
+    return RY_OK;
 }
+
+}  // namespace
 
 }  // namespace ry

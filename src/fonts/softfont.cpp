@@ -166,7 +166,10 @@ const char *SymbolSetName(const char *text) {
 }
 
 bool OpenPclSoftFont(const std::string &path, os::File *file) {
-    if (!file->Open(path, "rb")) return false;
+    return file->Open(path, "rb") && AcceptPclSoftFont(file);
+}
+
+bool AcceptPclSoftFont(os::File *file) {
     uint8_t head[9];
     const size_t n = file->Read(head, sizeof head);
     ByteView v(head, n);
@@ -314,7 +317,7 @@ namespace {
 FontIdentification IdentifyPclSoftFont(const FontQuery &q) {
     RyFontInfo *info = q.info;
     os::File file;
-    if (!OpenPclSoftFont(q.path, &file)) return RY_E_UNSUPPORTED_FILE;
+    if (!OpenQueriedFile(q, &file, "rb") || !AcceptPclSoftFont(&file)) return RY_E_UNSUPPORTED_FILE;
     PclFontFacts facts;
     FontIdentification id = ReadPclFontHeader(file, info, &facts);
     id.pclClassRead = facts.classified;

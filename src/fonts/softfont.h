@@ -81,6 +81,8 @@ bool IsScalablePclKind(uint32_t kind);
 // success *file is open just after the "W" (the first descriptor byte).
 // On failure the file is closed.
 bool OpenPclSoftFont(const std::string &path, os::File *file);
+// The same test on a file already open at its start (raw bytes).
+bool AcceptPclSoftFont(os::File *file);
 
 // Reads the facts of the descriptor bytes in memory (the bytes after "W")
 // into *facts (reset first).  RY_OK, or RY_E_UNSUPPORTED_FILE for fewer than

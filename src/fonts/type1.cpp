@@ -103,7 +103,7 @@ FontIdentification IdentifyType1(const FontQuery &q) {
     const bool binary = q.extension == "PFB";
     {
         os::File file;
-        if (!file.Open(q.path, binary ? "rb" : "r")) return RY_E_OPEN;
+        if (!OpenQueriedFile(q, &file, binary ? "rb" : "r")) return RY_E_OPEN;
         bool standard = true;
         const std::string name = binary ? ReadPfbFontName(file, &standard) : ReadPfaFontName(file);
         if (name.empty()) return RY_E_UNSUPPORTED_FILE;

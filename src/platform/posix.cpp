@@ -249,7 +249,7 @@ bool Exists(const std::string &path) { return StatLink(path, nullptr); }
 bool Readable(const std::string &path) {
     if (path.empty()) return false;
     const std::string host = ResolvePath(path);
-    return access(host.c_str(), F_OK) == 0 && access(host.c_str(), R_OK) == 0;
+    return access(host.c_str(), R_OK) == 0;  // R_OK fails for a missing name too
 }
 
 bool SameFile(const std::string &a, const std::string &b) {
@@ -454,7 +454,9 @@ bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode)
         return false;  // the handle still owns (and closes) the descriptor
     }
     NativeAccess::Release(handle);  // the stream owns it now
-    pipe_ = MayRaisePipeSignal(stream_);
+    // A stream only read never writes, so never raises SIGPIPE.
+    const bool readOnly = mode[0] == 'r' && std::strchr(mode, '+') == nullptr;
+    pipe_ = !readOnly && MayRaisePipeSignal(stream_);
     path_ = hostPath;
     return true;
 }

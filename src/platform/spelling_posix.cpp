@@ -1,6 +1,5 @@
 #include "platform/spelling.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -10,8 +9,9 @@ namespace ry::os {
 bool ReadableAsSpelled(const std::string &path) {
     if (path.empty()) return false;
     const std::string host = HostPath(path);
-    struct stat st;
-    return lstat(host.c_str(), &st) == 0 && access(host.c_str(), R_OK) == 0;
+    // Readable implies that something stands there (access follows a link,
+    // so the link itself exists too).
+    return access(host.c_str(), R_OK) == 0;
 }
 
 }  // namespace ry::os
