@@ -2,6 +2,12 @@
 // dispatch, the companion modes, and the Type 1 and INF readers behind it.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +105,102 @@ TEST(QueryInfo, ArgumentsAndNames) {
     EXPECT_EQ(rytest::Shell("mkdir '" + dir.path() + "/sub.pfb' && mkfifo '" + dir.path() + "/pipe.pfa'"), 0);
     EXPECT_EQ(Query(dir / "sub.pfb").code, RY_E_UNSUPPORTED_FILE);
     EXPECT_EQ(Query(dir / "pipe.pfa").code, RY_E_UNSUPPORTED_FILE);
+}
+
+// Runs `check` in a child process that has given up root; its exit status.
+template <typename F>
+int AsNobody(F check) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What the path names decides between "not found", "not a font file" and an
+// identified file whose size is that of the file found: links followed,
+// letter case resolved (an exact spelling first, then the first case variant
+// in byte order), names refused by their extension still tested for
+// existence first.
+TEST(QueryInfo, WhatThePathNames) {
+    rytest::TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    const std::string font = fontid::PclDescriptor().File();
+    rytest::WriteFile(dir / "font.sfp", font);
+    rytest::WriteFile(dir / "Mixed.sfp", font + "12");
+    rytest::WriteFile(dir / "mixed.sfp", font + "1");
+    ASSERT_EQ(rytest::Shell("mkdir '" + dir.path() + "/sub' && cp '" + dir.path() + "/font.sfp' '" + dir.path() +
+                            "/sub/inner.sfp' && cd '" + dir.path() + "' && ln -s font.sfp link.sfp && "
+                            "ln -s gone.sfp dangling.sfp && ln -s gone.txt dangling.txt && ln -s sub dirlink.sfp"),
+              0);
+    {
+        const std::string socketPath = dir / "sock.sfp";
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(s, 0);
+        ASSERT_EQ(bind(s, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        close(s);
+    }
+    const struct {
+        const char *name;
+        RyResult code;
+        size_t size;  // the identified file's size, for RY_OK
+    } kCases[] = {
+        {"font.sfp", RY_OK, font.size()},
+        {"FONT.SFP", RY_OK, font.size()},
+        {"Mixed.sfp", RY_OK, font.size() + 2},   // as spelled
+        {"mixed.sfp", RY_OK, font.size() + 1},   // as spelled
+        {"MIXED.SFP", RY_OK, font.size() + 2},   // the first variant in byte order
+        {"SUB/Inner.SFP", RY_OK, font.size()},
+        {"sub\\inner.sfp", RY_OK, font.size()},
+        {"link.sfp", RY_OK, font.size()},
+        {"LINK.SFP", RY_OK, font.size()},
+        {"dangling.sfp", RY_E_NOT_FOUND, 0},
+        {"dangling.txt", RY_E_NOT_FOUND, 0},
+        {"missing.txt", RY_E_NOT_FOUND, 0},
+        {"missing", RY_E_NOT_FOUND, 0},
+        {"sub/missing.sfp", RY_E_NOT_FOUND, 0},
+        {"font.sfp/x.sfp", RY_E_NOT_FOUND, 0},
+        {"dirlink.sfp", RY_E_UNSUPPORTED_FILE, 0},
+        {"sock.sfp", RY_E_UNSUPPORTED_FILE, 0},
+        {"SOCK.SFP", RY_E_UNSUPPORTED_FILE, 0},
+    };
+    for (const auto &c : kCases) {
+        const Result r = Query(dir / c.name);
+        EXPECT_EQ(r.code, c.code) << c.name;
+        if (c.code == RY_OK) {
+            EXPECT_EQ(r.info.fileSize, c.size) << c.name;
+        }
+    }
+
+    // What the caller may not read is not found, whatever its name.
+    const struct {
+        const char *name;
+        bool directory;
+        RyResult readable;  // the code once it may be read
+    } kClosed[] = {
+        {"secret.sfp", false, RY_OK},
+        {"secret.txt", false, RY_E_UNSUPPORTED_FILE},
+        {"closed.pfb", true, RY_E_UNSUPPORTED_FILE},
+    };
+    for (const auto &c : kClosed) {
+        const std::string path = dir / c.name;
+        if (c.directory) {
+            ASSERT_EQ(rytest::Shell("mkdir '" + path + "'"), 0);
+        } else {
+            rytest::WriteFile(path, font);
+        }
+        chmod(path.c_str(), 0);
+        EXPECT_EQ(AsNobody([&] { return static_cast<int>(Query(path).code); }), RY_E_NOT_FOUND) << c.name;
+        chmod(path.c_str(), 0755);
+        EXPECT_EQ(AsNobody([&] { return static_cast<int>(Query(path).code); }), c.readable) << c.name;
+    }
 }
 
 TEST(QueryInfo, KindsKnownByExtension) {
