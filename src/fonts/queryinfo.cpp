@@ -18,6 +18,7 @@
 #include "platform/descriptor.h"
 #include "platform/platform.h"
 #include "platform/probe.h"
+#include "platform/spelling.h"
 
 namespace ry {
 
@@ -69,13 +70,17 @@ RyResult QueryFontInfo(const char *path, RyFontInfo *info, int32_t mode, int32_t
     // A file refused by its name is only tested for existence.  Any other is
     // opened once: a regular file that opens exists, may be read, and gives
     // its size from the open descriptor, which the identify step then reads.
-    // When the open fails the path is asked about as such, so that a name
-    // that exists but does not open (a socket) is told from a missing one.
+    // When the open fails the resolved path is asked about as such, so that
+    // a name that exists but does not open (a socket) is told from a missing
+    // one.
     os::Handle opened;
     os::FileStatus status;
     const os::Probe probe =
         byName == RY_OK ? os::ProbeForReading(q.path, &opened, &status, &q.hostPath) : os::Probe::Failed;
-    if (probe == os::Probe::Failed && !FileExists(q.path.c_str())) return RY_E_NOT_FOUND;
+    if (probe == os::Probe::Failed) {
+        const bool exists = byName == RY_OK ? os::ReadableAsSpelled(q.hostPath) : FileExists(q.path.c_str());
+        if (!exists) return RY_E_NOT_FOUND;
+    }
     if (byName != RY_OK) return byName;
 
     // Only regular files are read: a FIFO or a device could block the open

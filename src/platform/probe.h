@@ -17,9 +17,10 @@ enum class Probe {
 };
 
 // Opens `path` (resolved as platform.h says, the spelling given tried first)
-// for reading without blocking on a FIFO.  On Regular, *handle owns the
-// descriptor, *status describes the file and *hostPath is the host path it
-// was opened under; otherwise *handle is left empty.
+// for reading without blocking on a FIFO.  *hostPath receives the resolved
+// host path (the one opened, when something opened).  On Regular, *handle
+// owns the descriptor and *status describes the file; otherwise *handle is
+// left empty.
 Probe ProbeForReading(const std::string &path, Handle *handle, FileStatus *status, std::string *hostPath);
 
 }  // namespace ry::os

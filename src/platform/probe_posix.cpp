@@ -25,19 +25,24 @@ Probe ProbeForReading(const std::string &path, Handle *handle, FileStatus *statu
     if (path.empty()) return Probe::Failed;
     // The spelling given is opened first: when it names something, it is
     // what the resolution would find (an exact match wins), and the open
-    // spares the resolution's lstat.  Only a missing name is resolved.
+    // spares the resolution's lstat.  Only when it fails is the path
+    // resolved: opened again when a case variant stands for a missing name,
+    // and handed back for the caller's questions in any case.
     std::string host = HostPath(path);
     int fd = OpenNonBlocking(host);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    if (fd < 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
         std::string resolved = ResolvePath(path);
-        if (resolved != host) {
-            host = std::move(resolved);
-            fd = OpenNonBlocking(host);
-        }
+        if (missing && resolved != host) fd = OpenNonBlocking(resolved);
+        host = std::move(resolved);
     }
-    if (fd < 0) return Probe::Failed;
+    if (fd < 0) {
+        *hostPath = std::move(host);
+        return Probe::Failed;
+    }
     Handle opened = NativeAccess::Adopt(fd);
     struct stat st;
+    *hostPath = host;
     if (fstat(fd, &st) != 0) return Probe::Failed;
     if (!S_ISREG(st.st_mode)) return Probe::NotRegular;
     // A regular file never blocks a read, so O_NONBLOCK may stay set.
@@ -48,7 +53,6 @@ Probe ProbeForReading(const std::string &path, Handle *handle, FileStatus *statu
     status->mode = st.st_mode & 07777;
     status->mtime = st.st_mtime;
     *handle = std::move(opened);
-    *hostPath = std::move(host);
     return Probe::Regular;
 }
 
