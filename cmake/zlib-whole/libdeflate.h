@@ -47,6 +47,13 @@ static inline enum libdeflate_result libdeflate_deflate_decompress_ex(
     unsigned char *next_out = (unsigned char *)out;
     size_t left_in = in_size, left_out = out_avail;
     int rc = Z_OK;
+    /* zlib refuses a null output pointer even when no output is wanted (an
+     * empty member). */
+    static unsigned char no_output;
+    s->next_in = (Bytef *)next_in;
+    s->avail_in = 0;
+    s->next_out = next_out ? next_out : &no_output;
+    s->avail_out = 0;
     /* zlib counts in 32 bits: feed and drain in pieces of at most 1 GiB. */
     for (;;) {
         if (s->avail_in == 0 && left_in > 0) {
