@@ -140,8 +140,7 @@ timeout 60 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Ae
 # commands (mkfifo, ln -s, mkdir with quoted names), or they expect the
 # POSIX host's UTF-8 file names (the Windows build creates members through
 # the ANSI file API, so a non-ASCII name is not the UTF-8 one).
-posix_only=QueryInfo.ArgumentsAndNames:QueryInfo.Type1ProgramsAndCompanionModes
-posix_only=$posix_only:QueryInfo.InfFileThatIsNoRegularFile:PfmFile.SourceThatIsNoRegularFile
+posix_only=PfmFile.SourceThatIsNoRegularFile
 posix_only=$posix_only:Extract.DirectoriesMatchWithoutCase:Names.Cp437AndUtf8NamesBecomeUtf8Files
 cd "$build/tests"
 total=0
