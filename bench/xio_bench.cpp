@@ -53,19 +53,23 @@ private:
     int at_ = 4;
 };
 
-// An order-sensitive hash of a stream, eight bytes at a time (the tail of a
-// stream byte by byte).
+// An order-sensitive hash of a stream: four lanes of eight bytes each, so
+// that the sink keeps up with the fastest sender; the tail byte by byte.
+// Streams are hashed in whole 1 MiB chunks (a multiple of 32) but the last.
 struct StreamHash {
-    uint64_t h = 1469598103934665603ull;
+    uint64_t lane[4] = {1469598103934665603ull, 2, 3, 4};
+    uint64_t h = 0;
     void Add(const unsigned char *p, size_t n) {
         size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            h = (h ^ w) * 1099511628211ull;
-        }
+        for (; i + 32 <= n; i += 32)
+            for (int k = 0; k < 4; ++k) {
+                uint64_t w;
+                std::memcpy(&w, p + i + 8 * k, 8);
+                lane[k] = (lane[k] ^ w) * 1099511628211ull;
+            }
         for (; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
     }
+    uint64_t Value() const { return lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7) ^ h; }
 };
 
 // Reads every connection to its end and hashes it (whole 1 MiB chunks, so
@@ -123,7 +127,7 @@ private:
             }
             ::close(c);
             last_ = total;
-            same_ = hash.h == expected_;
+            same_ = hash.Value() == expected_;
             ++done_;
         }
     }
@@ -170,7 +174,7 @@ int main(int argc, char **argv) {
             written += n;
         }
         std::fclose(f);
-        fileHash = hash.h;
+        fileHash = hash.Value();
     }
     // The library and the module, side by side in a private directory.
     Run("cp '" RYAPI_LIBRARY_PATH "' '" + dir + "/libRyApiW32.so' && cp '" XIO_MODULE_PATH "' '" + dir +
