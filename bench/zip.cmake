@@ -1,4 +1,3 @@
-# bench_zip is a plain program (its own main) that runs the peer tools and
-# calls the inflate paths directly.
+# bench_zip is a plain program (its own main) that runs the peer tools.
 target_compile_options(bench_zip PRIVATE -O2)
-target_include_directories(bench_zip PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(bench_zip PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})

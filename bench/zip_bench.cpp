@@ -1,34 +1,34 @@
-// Extraction speed of RyZipExplode side by side with Info-ZIP unzip -qo,
-// bsdtar -xf and 7z x, on the same file system, printing each rate and our
-// ratio to bsdtar's:
-//   (a) a deflated archive of about 200 MB of mixed files,
-//   (b) 20,000 small files,
-//   (c) a stored archive of about 200 MB.
-// Each extraction goes into a fresh empty directory; the best of three runs
-// counts.  The fixtures are made with Info-ZIP zip in a scratch directory
-// below the current directory (removed at the end).
+// Extraction speed of RyZipExplode beside the extractors a user would pick:
+// Info-ZIP unzip, bsdtar, 7z, and Python's zipfile over a thread pool (a
+// multi-threaded extractor).  Rows:
+//   deflated 10 MB, 200 MB (and 1 GB with --1g) of mixed files,
+//   20,000 small files,
+// each extraction into a fresh directory on tmpfs (/dev/shm when present).
+// Every tool's output tree is compared with the source tree before its
+// times count; each row is the median of five interleaved rounds with its
+// spread, and the peak RSS of ours (a child process) and the peer's.
 //
-// Run: cmake -S . -B build-bench -DRYAPI_BENCH=ON -DRYAPI_TESTS=OFF
-//      cmake --build build-bench --target bench_zip && (cd build-bench && bench/bench_zip)
+// Run: sh bench/run zip            (or bench/bench_zip [--1g] in build-bench)
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "RyApi.h"
-#include "zip/decoders.h"
+#include "bench_util.h"
 
 namespace {
+
+constexpr int kRounds = 5;
 
 int Run(const std::string &command) { return std::system(command.c_str()); }
 
@@ -59,144 +59,161 @@ std::string Binary(size_t size, std::mt19937 &rng) {
     return out;
 }
 
-double Seconds(const std::function<void()> &work) {
-    const auto t0 = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Mixed files from 4 KB to 8 MB, `total` bytes in all.
+void MakeMixed(const std::string &dir, size_t total, std::mt19937 &rng) {
+    Run("mkdir -p '" + dir + "'");
+    size_t bytes = 0;
+    for (int i = 0; bytes < total; ++i) {
+        size_t size = (i % 10 == 0) ? (8u << 20) : 4096 + rng() % (2u << 20);
+        if (size > total - bytes) size = total - bytes;
+        const std::string data = (i % 3 == 0) ? Binary(size, rng) : Text(size, rng);
+        Write(dir + "/f" + std::to_string(i) + ((i % 3 == 0) ? ".bin" : ".txt"), data);
+        bytes += size;
+    }
 }
+
+// 20,000 files of 100 bytes to 4 KB in 20 directories.
+void MakeSmall(const std::string &dir, std::mt19937 &rng) {
+    for (int d = 0; d < 20; ++d) {
+        const std::string sub = dir + "/d" + std::to_string(d);
+        Run("mkdir -p '" + sub + "'");
+        for (int i = 0; i < 1000; ++i) Write(sub + "/s" + std::to_string(i) + ".txt", Text(100 + rng() % 4000, rng));
+    }
+}
+
+// Python's zipfile with one thread per processor (at most 8), members dealt
+// out round-robin, directories made first.
+const char *kPythonPool = R"(import os, sys, zipfile
+from concurrent.futures import ThreadPoolExecutor
+archive = sys.argv[1]
+n = min(8, os.cpu_count() or 1)
+with zipfile.ZipFile(archive) as z:
+    members = z.infolist()
+for m in members:
+    d = os.path.dirname(m.filename.rstrip('/')) if not m.is_dir() else m.filename
+    if d:
+        os.makedirs(d, exist_ok=True)
+def work(part):
+    with zipfile.ZipFile(archive) as z:
+        for m in part:
+            if not m.is_dir():
+                z.extract(m)
+with ThreadPoolExecutor(n) as pool:
+    list(pool.map(work, [members[k::n] for k in range(n)]))
+)";
 
 struct Peer {
     const char *name;
-    std::function<std::string(const std::string &archive)> command;  // run inside the output dir
+    std::string (*command)(const std::string &archive, const std::string &script);
 };
 
-// Best of three extractions of `archive` into fresh directories.
-double Best(const std::string &scratch, const std::string &archive, const Peer *peer) {
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
-        const std::string out = scratch + "/out";
-        Run("rm -rf '" + out + "' && mkdir -p '" + out + "' && sync");
-        double t;
-        if (peer) {
-            const std::string cmd = "cd '" + out + "' && " + peer->command(archive) + " >/dev/null 2>&1";
-            t = Seconds([&] {
-                if (Run(cmd) != 0) std::fprintf(stderr, "%s failed\n", peer->name);
-            });
-        } else {
-            char old[4096];
-            if (!getcwd(old, sizeof old) || chdir(out.c_str()) != 0) std::abort();
-            t = Seconds([&] {
-                RyResult r = RyZipExplode(archive.c_str(), nullptr, nullptr);
-                if (r != RY_OK) std::fprintf(stderr, "RyZipExplode: %u\n", r);
-            });
-            if (chdir(old) != 0) std::abort();
-        }
-        if (t < best) best = t;
+const Peer kPeers[] = {
+    {"unzip -qo", [](const std::string &a, const std::string &) { return "unzip -qo '" + a + "'"; }},
+    {"bsdtar -xf", [](const std::string &a, const std::string &) { return "bsdtar -xf '" + a + "'"; }},
+    {"7z x", [](const std::string &a, const std::string &) { return "7z x -y '" + a + "'"; }},
+    {"python zipfile x8 threads",
+     [](const std::string &a, const std::string &s) { return "python3 '" + s + "' '" + a + "'"; }},
+};
+
+// Ours in a child process (so its peak RSS is the extraction's alone).
+bool TimeOurs(const std::string &archive, const std::string &out, double *seconds, long *peakKib) {
+    const auto start = std::chrono::steady_clock::now();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (chdir(out.c_str()) != 0) _exit(100);
+        _exit(static_cast<int>(RyZipExplode(archive.c_str(), nullptr, nullptr)));
     }
-    Run("rm -rf '" + scratch + "/out'");
-    return best;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return false;
+    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    *peakKib = std::max(*peakKib, usage.ru_maxrss);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-class Discard : public ry::zip::Sink {
-public:
-    bool Put(const uint8_t *, size_t) override { return true; }
-};
+bool SameTree(const std::string &source, const std::string &out) {
+    return Run("diff -r -q '" + source + "' '" + out + "' >/dev/null 2>&1") == 0;
+}
 
-// The two inflate paths alone on one core: whole-buffer (libdeflate) and
-// streaming (zlib), on 48 MB of mixed text and binary.
-void CompareInflaters(std::mt19937 &rng) {
-    std::string data = Text(32u << 20, rng) + Binary(16u << 20, rng);
-    z_stream s{};
-    deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string packed(deflateBound(&s, data.size()), '\0');
-    s.next_in = reinterpret_cast<Bytef *>(&data[0]);
-    s.avail_in = static_cast<uInt>(data.size());
-    s.next_out = reinterpret_cast<Bytef *>(&packed[0]);
-    s.avail_out = static_cast<uInt>(packed.size());
-    deflate(&s, Z_FINISH);
-    packed.resize(s.total_out);
-    deflateEnd(&s);
-    ry::ByteView in(reinterpret_cast<const uint8_t *>(packed.data()), packed.size());
-    Discard sink;
-    double whole = 1e30, stream = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        whole = std::min(whole, Seconds([&] { ry::zip::Inflate(in, data.size(), sink); }));
-        stream = std::min(stream, Seconds([&] { ry::zip::InflateStreaming(in, data.size(), sink); }));
+void Row(const std::string &job, const std::string &source, const std::string &archive,
+         const std::string &outRoot, const std::string &script, double target200) {
+    bench::Sample ours;
+    std::vector<bench::Sample> peers(sizeof kPeers / sizeof kPeers[0]);
+    std::vector<bool> ok(peers.size(), true);
+    bool oursOk = true;
+    const std::string out = outRoot + "/out";
+    for (int round = 0; round < kRounds; ++round) {
+        // Interleaved: ours, then each peer, every round.
+        Run("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+        double t = 0;
+        if (!TimeOurs(archive, out, &t, &ours.peakKib) || (round == 0 && !SameTree(source, out))) {
+            std::fprintf(stderr, "%s: RyZipExplode output differs or failed\n", job.c_str());
+            oursOk = false;
+        }
+        ours.seconds.push_back(t);
+        for (size_t p = 0; p < peers.size(); ++p) {
+            Run("rm -rf '" + out + "' && mkdir -p '" + out + "'");
+            const std::string cmd = "cd '" + out + "' && " + kPeers[p].command(archive, script) + " >/dev/null 2>&1";
+            if (!bench::TimeCommand(cmd, &t, &peers[p].peakKib) || (round == 0 && !SameTree(source, out))) {
+                std::fprintf(stderr, "%s: %s output differs or failed\n", job.c_str(), kPeers[p].name);
+                ok[p] = false;
+            }
+            peers[p].seconds.push_back(t);
+        }
     }
-    std::printf("inflate alone: libdeflate %.0f MB/s, zlib %.0f MB/s\n", data.size() / 1e6 / whole,
-                data.size() / 1e6 / stream);
+    Run("rm -rf '" + out + "'");
+    for (size_t p = 0; p < peers.size(); ++p) {
+        const bool bsdtar = std::strcmp(kPeers[p].name, "bsdtar -xf") == 0;
+        std::string label = job;
+        if (!oursOk || !ok[p]) label += " (UNVERIFIED)";
+        bench::PrintRow(label, kPeers[p].name, ours, peers[p], bsdtar ? target200 : 0);
+    }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    bool gigabyte = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--1g") == 0) gigabyte = true;
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return 1;
     const std::string scratch = std::string(cwd) + "/zip-bench-scratch";
-    Run("rm -rf '" + scratch + "' && mkdir -p '" + scratch + "/mixed' '" + scratch + "/small'");
+    struct stat st;
+    const std::string outRoot = (stat("/dev/shm", &st) == 0 ? std::string("/dev/shm") : scratch) + "/ryapi-zip-bench." +
+                                std::to_string(getpid());
+    Run("rm -rf '" + scratch + "' && mkdir -p '" + scratch + "' '" + outRoot + "'");
+    const std::string script = scratch + "/pool.py";
+    Write(script, kPythonPool);
     std::mt19937 rng(42);
-    CompareInflaters(rng);
 
-    // (a)/(c) sources: about 200 MB of mixed files from 4 KB to 8 MB.
-    size_t mixedBytes = 0;
-    for (int i = 0; mixedBytes < (200u << 20); ++i) {
-        const size_t size = (i % 10 == 0) ? (8u << 20) : 4096 + rng() % (2u << 20);
-        const std::string data = (i % 3 == 0) ? Binary(size, rng) : Text(size, rng);
-        Write(scratch + "/mixed/f" + std::to_string(i) + ((i % 3 == 0) ? ".bin" : ".txt"), data);
-        mixedBytes += size;
-    }
-    // (b) sources: 20,000 files of 100 bytes to 4 KB in 20 directories.
-    size_t smallBytes = 0;
-    for (int d = 0; d < 20; ++d) {
-        const std::string dir = scratch + "/small/d" + std::to_string(d);
-        Run("mkdir -p '" + dir + "'");
-        for (int i = 0; i < 1000; ++i) {
-            const std::string data = Text(100 + rng() % 4000, rng);
-            Write(dir + "/s" + std::to_string(i) + ".txt", data);
-            smallBytes += data.size();
-        }
-    }
-    std::printf("making fixtures with zip...\n");
-    std::fflush(stdout);
-    if (Run("cd '" + scratch + "/mixed' && zip -qr -6 ../a.zip .") != 0 ||
-        Run("cd '" + scratch + "/small' && zip -qr -6 ../b.zip .") != 0 ||
-        Run("cd '" + scratch + "/mixed' && zip -qr -0 ../c.zip .") != 0) {
-        std::fprintf(stderr, "zip failed\n");
-        return 1;
-    }
-    Run("rm -rf '" + scratch + "/mixed' '" + scratch + "/small'");
-
-    const Peer peers[] = {
-        {"unzip -qo", [](const std::string &a) { return "unzip -qo '" + a + "'"; }},
-        {"bsdtar -xf", [](const std::string &a) { return "bsdtar -xf '" + a + "'"; }},
-        {"7z x", [](const std::string &a) { return "7z x -y '" + a + "'"; }},
-    };
     struct Fixture {
-        const char *label;
-        const char *file;
-        double units;      // MB or files
-        const char *unit;
-        double target;     // ratio to bsdtar to reach
-    } fixtures[] = {
-        {"(a) deflated, mixed", "a.zip", mixedBytes / 1e6, "MB/s", 1.3},
-        {"(b) 20,000 small files", "b.zip", 20000, "files/s", 1.0},
-        {"(c) stored, mixed", "c.zip", mixedBytes / 1e6, "MB/s", 0.9},
+        std::string job;
+        size_t bytes;     // mixed bytes, 0 for the small files
+        double target;    // ratio to bsdtar
     };
-    (void)smallBytes;
+    std::vector<Fixture> fixtures = {
+        {"zip deflated 10 MB", 10u << 20, 0},
+        {"zip deflated 200 MB", 200u << 20, 3.0},
+        {"zip 20,000 small files", 0, 2.0},
+    };
+    if (gigabyte) fixtures.push_back({"zip deflated 1 GB", 1024u << 20, 0});
     for (const Fixture &f : fixtures) {
-        const std::string archive = scratch + "/" + f.file;
-        const double ours = f.units / Best(scratch, archive, nullptr);
-        std::printf("%s\n  RyZipExplode  %10.1f %s\n", f.label, ours, f.unit);
-        double bsdtar = 0;
-        for (const Peer &p : peers) {
-            const double rate = f.units / Best(scratch, archive, &p);
-            if (std::string(p.name) == "bsdtar -xf") bsdtar = rate;
-            std::printf("  %-12s  %10.1f %s  (ours %.2fx)\n", p.name, rate, f.unit, ours / rate);
+        const std::string source = scratch + "/src";
+        const std::string archive = scratch + "/a.zip";
+        Run("rm -rf '" + source + "' '" + archive + "'");
+        if (f.bytes)
+            MakeMixed(source, f.bytes, rng);
+        else
+            MakeSmall(source, rng);
+        if (Run("cd '" + source + "' && zip -qr -6 '" + archive + "' .") != 0) {
+            std::fprintf(stderr, "zip failed\n");
+            return 1;
         }
-        std::printf("  ratio to bsdtar: %.2fx (target %.1fx) %s\n", ours / bsdtar, f.target,
-                    ours / bsdtar >= f.target ? "met" : "NOT met");
-        std::fflush(stdout);
+        Row(f.job, source, archive, outRoot, script, f.target);
     }
-    Run("rm -rf '" + scratch + "'");
+    Run("rm -rf '" + scratch + "' '" + outRoot + "'");
     return 0;
 }

@@ -50,7 +50,8 @@ bool DosToUnix(uint16_t dosDate, uint16_t dosTime, time_t *out) {
 std::string TempName() {
     static std::atomic<unsigned> counter{0};
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, ".ryx%ld.%u", static_cast<long>(getpid()), ++counter);
+    static const long pid = static_cast<long>(getpid());
+    std::snprintf(buffer, sizeof buffer, ".ryx%ld.%u", pid, ++counter);
     return buffer;
 }
 

@@ -15,7 +15,8 @@
 // CRC-32 and sets its mode and time; the calling thread then takes the
 // members in directory order, renames each good one into place and calls
 // the progress callback, so results, callbacks and files come out as one
-// thread would give them.  At most a window of members is in flight; a
+// thread would give them.  Members of at most 16 KiB are decoded on the
+// calling thread: handing them over costs more than decoding them.  At most a window of members is in flight; a
 // short write stops the workers and abandons the members after it.
 //
 // Every member is written below the current directory only: names are
@@ -473,6 +474,8 @@ RyResult Complete(Extraction &x, Job &job) {
 // The members in flight, in directory order, and the workers decoding them.
 class Pipeline {
 public:
+    static constexpr uint32_t kHandOverFrom = 16u << 10;
+
     Pipeline(Extraction &x, unsigned threads)
         : x_(x), pool_(*x.file, threads > 1 ? threads : 0), window_(pool_.workers() * 4) {}
 
@@ -484,7 +487,11 @@ public:
             Worsen(overall, Complete(x_, *job));
             return;
         }
-        if (job->decode)
+        // Small members cost less to decode here than to hand over: their
+        // time goes to creating files, which contend in one directory.
+        const bool small = job->size <= kHandOverFrom && job->compressed <= kHandOverFrom;
+        if (job->decode && small) Run(*job, *x_.file, memory_, pool_.cancel());
+        if (job->decode && !small)
             pool_.Submit(job.get());
         else
             job->done = true;  // not shared with any worker
