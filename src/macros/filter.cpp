@@ -611,10 +611,16 @@ private:
 
 RyResult FilterStream(os::File &input, Sink &sink, int32_t language, uint32_t mask, const std::string *comment) {
     if (!input.Rewind()) return RY_E_READ;
-    ScanInput in(input);
+    // Buffers of up to 256 KiB, no larger than a small file needs.
+    constexpr size_t kLargest = 1 << 18, kSmallest = 1 << 10;
+    const int64_t size = input.Size();
+    const size_t buffer = size < 0 || static_cast<uint64_t>(size) >= kLargest ? kLargest
+                          : static_cast<size_t>(size) < kSmallest ? kSmallest
+                                                                  : static_cast<size_t>(size) + 1;
+    ScanInput in(input, buffer);
     Status status;
     {
-        ScanOutput out(sink);
+        ScanOutput out(sink, buffer);
         Filter filter(in, out, mask, comment);
         status = filter.Run(language);
         out.Flush();
