@@ -393,12 +393,23 @@ RYAPI RyResult RYAPI_CALL RyFonConvert(const char *source, const char *target, R
 /* Macros and overlays, demonstration files                            */
 /* ------------------------------------------------------------------ */
 
+/* Whether the file already is a macro or overlay of options->language; on
+ * success writes the macro ID (options->resourceId, info->foundId), name,
+ * device and flag 0x01 back.  Result code (0, 1, 2, 3, 6, 11, 27, 29). */
 RYAPI RyResult RYAPI_CALL RyMacValidate(const char *path, RyJobOptions *options, RyMacroInfo *info);
+/* Writes the print file as a macro or overlay file; the file appears only
+ * when complete.  Result code (1, 2, 3, 4, 6, 7, 11, 14, 26, 27, 29, 37). */
 RYAPI RyResult RYAPI_CALL RyMacCreate(const char *source, const char *output,
                                       RyJobOptions *options, RyMacroInfo *info);
+/* Prints the macro once as an overlay, stores it, or sends it unchanged
+ * (RY_MACRO_*); macroState 29 frames a print file, 0 sends a macro file as
+ * it is.  Result code (1, 2, 3, 4, 6, 7, 11, 14, 26, 27, 29, 37). */
 RYAPI RyResult RYAPI_CALL RyMacDownload(const char *source, const char *destination, RyJobOptions *options,
                                         RyMacroInfo *info, int32_t downloadMode, uint32_t macroState);
+/* Switches automatic overlay of macro options->resourceId on or off.
+ * Result code (1, 3, 4, 7, 14, 26). */
 RYAPI RyResult RYAPI_CALL RyMacActivate(const char *destination, RyJobOptions *options, uint32_t enable);
+/* Deletes macro options->resourceId.  Result code (1, 3, 4, 7, 14, 26). */
 RYAPI RyResult RYAPI_CALL RyMacDelete(const char *destination, RyJobOptions *options);
 /* Stores the demonstration file in device 2 to 5 in the form demo->kind
  * (emptying a file destination first); sets options->language by the form.

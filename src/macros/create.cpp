@@ -62,7 +62,7 @@ RyResult CreateMacro(const char *source, const char *output, RyJobOptions *optio
     if (!source || !output || !options || !info) return RY_E_ARGUMENT;
     if (std::strlen(source) > kMaxPath || std::strlen(output) > kMaxPath) return RY_E_ARGUMENT;
     const int32_t language = options->language;
-    if (language < 1 || language > 5) return RY_E_ARGUMENT;
+    if (language < RY_LANG_1 || language > RY_LANG_PCL) return RY_E_ARGUMENT;
     if (mac::SameSourceAndOutput(source, output, *options)) return RY_E_ARGUMENT;
     if (!FileExists(source)) return RY_E_NOT_FOUND;
     if (IsExcludedExtension(source)) return RY_E_UNSUPPORTED_FILE;

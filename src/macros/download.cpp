@@ -23,7 +23,11 @@
 namespace ry {
 namespace {
 
-enum DownloadMode : int32_t { kPrintOnce = 1, kStore = 2, kSendUnchanged = 3 };
+enum DownloadMode : int32_t {
+    kPrintOnce = RY_MACRO_PRINT_ONCE,
+    kStore = RY_MACRO_STORE,
+    kSendUnchanged = RY_MACRO_UNCHANGED,
+};
 constexpr uint32_t kStateMacro = RY_OK;
 constexpr uint32_t kStatePrintFile = RY_E_WRONG_KIND;
 
@@ -119,7 +123,7 @@ RyResult DownloadMacro(const char *source, const char *destination, RyJobOptions
     if (!source || !destination || !options || !info) return RY_E_ARGUMENT;
     if (std::strlen(source) > kMaxPath || std::strlen(destination) > kMaxPath) return RY_E_ARGUMENT;
     const int32_t language = options->language;
-    if (language < 1 || language > 5) return RY_E_ARGUMENT;
+    if (language < RY_LANG_1 || language > RY_LANG_PCL) return RY_E_ARGUMENT;
     if (macroState != kStateMacro && macroState != kStatePrintFile) return RY_E_ARGUMENT;
     const int32_t device = info->device;
     if (device < kDeviceRam || device > kDeviceLast) return RY_E_ARGUMENT;

@@ -150,8 +150,8 @@ public:
     }
 
 private:
-    // Bulk copy of the bytes up to the next one the mode looks at.
-    // Returns false at the end of the input.
+    // Bulk copy of the bytes up to the next one the mode looks at; that
+    // byte, or -1 at the end of the input (or once the output failed).
     template <typename Special>
     int NextInteresting(Special special) {
         for (;;) {

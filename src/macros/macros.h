@@ -20,13 +20,13 @@ constexpr uint32_t kMacroOwnMask = 0x08;       // use filterMask (implies kMacro
 constexpr uint32_t kMacroNameFromComment = 0x10;  // validation: name from the overlay comment line
 
 // Printer languages of RyJobOptions.language that have a macro form.
-constexpr int32_t kLanguagePpds = 2;
-constexpr int32_t kLanguagePostScript = 3;
-constexpr int32_t kLanguagePcl = 5;
+constexpr int32_t kLanguagePpds = RY_LANG_PPDS;
+constexpr int32_t kLanguagePostScript = RY_LANG_POSTSCRIPT;
+constexpr int32_t kLanguagePcl = RY_LANG_PCL;
 
 // Storage devices 1 to 5 ("ram" ... "disk2").
-constexpr int32_t kDeviceRam = 1;
-constexpr int32_t kDeviceLast = 5;
+constexpr int32_t kDeviceRam = RY_DEVICE_RAM;
+constexpr int32_t kDeviceLast = RY_DEVICE_DISK2;
 
 // The filter mask used unless the caller gives its own: reset, form feed,
 // page size, paper source, duplex, orientation, perforation skip, flush.
