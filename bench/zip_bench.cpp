@@ -155,7 +155,9 @@ void Row(const std::string &job, const std::string &source, const std::string &a
         ours.seconds.push_back(t);
         for (size_t p = 0; p < peers.size(); ++p) {
             Run("rm -rf '" + out + "' && mkdir -p '" + out + "'");
-            const std::string cmd = "cd '" + out + "' && " + kPeers[p].command(archive, script) + " >/dev/null 2>&1";
+            // exec: the measured process is the tool itself.
+            const std::string cmd =
+                "cd '" + out + "' && exec " + kPeers[p].command(archive, script) + " >/dev/null 2>&1";
             if (!bench::TimeCommand(cmd, &t, &peers[p].peakKib) || (round == 0 && !SameTree(source, out))) {
                 std::fprintf(stderr, "%s: %s output differs or failed\n", job.c_str(), kPeers[p].name);
                 ok[p] = false;

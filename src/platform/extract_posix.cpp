@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "platform/dostime.h"
 #include "platform/native.h"
@@ -38,7 +39,12 @@ bool DosToUnix(uint16_t dosDate, uint16_t dosTime, time_t *out) {
         return true;
     }
     time_t t;
-    if (!DosTimeToHost(dosDate, dosTime, &t)) return false;
+    {
+        // The C library's time zone state is shared by every thread.
+        static std::mutex zone;
+        std::lock_guard<std::mutex> lock(zone);
+        if (!DosTimeToHost(dosDate, dosTime, &t)) return false;
+    }
     lastKey = key;
     lastTime = t;
     haveLast = true;
