@@ -1,40 +1,12 @@
-#include "platform/diagnostics.h"
-
 #include <windows.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "platform/diagnostics_host.h"
 
 namespace ry::os {
-namespace {
 
-// The sink RYAPI_LOG names: nullptr when off, "" for standard error, else a path.
-const char *Sink() {
-    const char *value = std::getenv("RYAPI_LOG");
-    if (!value || !*value || std::strcmp(value, "0") == 0) return nullptr;
-    return std::strcmp(value, "1") == 0 ? "" : value;
-}
+bool IgnoresEnvironment() { return false; }
 
-}  // namespace
-
-bool DiagnosticsOn() { return Sink() != nullptr; }
-
-void Diagnose(const char *format, ...) {
-    const char *sink = Sink();
-    if (!sink) return;
-    char line[1024];
-    int used = std::snprintf(line, sizeof line, "ryapi: ");
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(line + used, sizeof line - static_cast<size_t>(used) - 1, format, args);
-    va_end(args);
-    if (n < 0) return;
-    used += n;
-    if (used > static_cast<int>(sizeof line) - 2) used = static_cast<int>(sizeof line) - 2;  // cut long texts
-    line[used++] = '\n';
-
+void WriteDiagnosticLine(const char *sink, const char *line, size_t length) {
     HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
     bool own = false;
     if (*sink) {
@@ -47,7 +19,7 @@ void Diagnose(const char *format, ...) {
     }
     if (out == nullptr || out == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    WriteFile(out, line, static_cast<DWORD>(used), &written, nullptr);
+    WriteFile(out, line, static_cast<DWORD>(length), &written, nullptr);
     if (own) CloseHandle(out);
 }
 

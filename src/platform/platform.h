@@ -18,7 +18,7 @@
 //                  follow links; mapped archives             extract_posix.cpp
 //   spelling.h     existence of a name exactly as spelled    spelling_posix.cpp
 //   scratch.h      unnamed scratch files                     scratch_posix.cpp
-//   diagnostics.h  the RYAPI_LOG diagnostic lines            diagnostics_posix.cpp
+//   diagnostics.h  the RYAPI_LOG diagnostic lines            diagnostics.cpp, diagnostics_posix.cpp
 //   dostime.h      DOS dates and times as host times (internal)  posix.cpp
 //   native.h       the native value inside a handle, for the implementation
 //                  files only
