@@ -178,7 +178,14 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    // The same on every host (textfile.cpp): one byte after the text mode's
+    // CR LF rule; the bytes written to the stream (text mode: LF as CR LF).
     int ReadByte();
+    size_t WriteStream(const void *data, size_t size);
+    // The host's part: one byte of the stream as it stands; WriteStream
+    // under what the host needs around a write.
+    int HostGetByte();
+    size_t HostWrite(const void *data, size_t size);
     std::FILE *stream_ = nullptr;
     std::unique_ptr<char[]> buffer_;  // the stream's own buffer (reading, gathering)
     bool gathering_ = false;

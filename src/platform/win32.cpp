@@ -199,38 +199,6 @@ bool SameFile(const std::string &a, const std::string &b) {
 // Enumeration
 // ---------------------------------------------------------------------------
 
-namespace {
-bool MatchFrom(const char *p, const char *n) {
-    // Iterative glob with backtracking on the last "*".
-    const char *star = nullptr, *resume = nullptr;
-    while (*n) {
-        if (*p == '*') {
-            star = p++;
-            resume = n;
-        } else if (*p == '?' || (*p && LowerAscii(*p) == LowerAscii(*n))) {
-            ++p;
-            ++n;
-        } else if (star) {
-            p = star + 1;
-            n = ++resume;
-        } else {
-            return false;
-        }
-    }
-    while (*p == '*') ++p;
-    return *p == 0;
-}
-}  // namespace
-
-bool MatchWildcard(const std::string &pattern, const std::string &name) {
-    if (MatchFrom(pattern.c_str(), name.c_str())) return true;
-    // "NAME.*" also matches NAME without any extension.
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos)
-        return MatchFrom(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
-    return false;
-}
-
 std::vector<DirEntry> Enumerate(const std::string &pattern) {
     std::vector<DirEntry> entries;
     std::string dir, mask;
@@ -260,28 +228,6 @@ std::vector<DirEntry> Enumerate(const std::string &pattern) {
 // ---------------------------------------------------------------------------
 // Streams
 // ---------------------------------------------------------------------------
-
-File::~File() { Close(); }
-
-File::File(File &&other) noexcept
-    : stream_(other.stream_), buffer_(std::move(other.buffer_)), gathering_(other.gathering_),
-      path_(std::move(other.path_)), text_(other.text_), failed_(other.failed_) {
-    other.stream_ = nullptr;
-}
-
-File &File::operator=(File &&other) noexcept {
-    if (this != &other) {
-        Close();
-        stream_ = other.stream_;
-        buffer_ = std::move(other.buffer_);
-        gathering_ = other.gathering_;
-        path_ = std::move(other.path_);
-        text_ = other.text_;
-        failed_ = other.failed_;
-        other.stream_ = nullptr;
-    }
-    return *this;
-}
 
 namespace {
 // Readers go through files front to back: fewer, larger reads, in a buffer
@@ -379,69 +325,9 @@ bool File::Adopt(Handle &&handle, const std::string &hostPath, const char *mode)
     return true;
 }
 
-int File::ReadByte() {
-    int c = std::getc(stream_);
-    if (text_ && c == '\r') {
-        int d = std::getc(stream_);
-        if (d == '\n') return '\n';
-        if (d != EOF) std::ungetc(d, stream_);
-    }
-    return c;
-}
+int File::HostGetByte() { return std::getc(stream_); }
 
-size_t File::Read(void *buffer, size_t size) {
-    if (!stream_ || size == 0) return 0;
-    if (Injected(FaultPoint::Read, path_)) {
-        failed_ = true;
-        return 0;
-    }
-    if (!text_) return std::fread(buffer, 1, size, stream_);
-    auto *out = static_cast<unsigned char *>(buffer);
-    size_t n = 0;
-    while (n < size) {
-        int c = ReadByte();
-        if (c == EOF) break;
-        out[n++] = static_cast<unsigned char>(c);
-    }
-    return n;
-}
-
-bool File::ReadLine(std::string *line, size_t max) {
-    line->clear();
-    if (!stream_) return false;
-    if (Injected(FaultPoint::Read, path_)) {
-        failed_ = true;
-        return false;
-    }
-    while (line->size() < max) {
-        int c = ReadByte();
-        if (c == EOF) break;
-        line->push_back(static_cast<char>(c));
-        if (c == '\n') break;
-    }
-    return !line->empty();
-}
-
-size_t File::Write(const void *data, size_t size) {
-    if (!stream_) return 0;
-    if (Injected(FaultPoint::Write, path_)) {
-        failed_ = true;
-        return 0;
-    }
-    if (!text_) return std::fwrite(data, 1, size, stream_);
-    const auto *in = static_cast<const char *>(data);
-    size_t done = 0;
-    while (done < size) {
-        const void *lf = std::memchr(in + done, '\n', size - done);
-        size_t chunk = lf ? static_cast<size_t>(static_cast<const char *>(lf) - (in + done)) : size - done;
-        if (chunk && std::fwrite(in + done, 1, chunk, stream_) != chunk) return done;
-        done += chunk;
-        if (!lf) break;
-        if (std::fwrite("\r\n", 1, 2, stream_) != 2) return done;
-        ++done;
-    }
-    return done;
-}
+size_t File::HostWrite(const void *data, size_t size) { return WriteStream(data, size); }
 
 bool File::Flush() {
     if (!stream_) return false;
@@ -468,25 +354,12 @@ bool File::GatherWrites(size_t bytes) {
     return true;
 }
 
-bool File::FlushLater() {
-    if (!stream_) return false;
-    if (Injected(FaultPoint::Flush, path_) || std::ferror(stream_)) {
-        failed_ = true;
-        return false;
-    }
-    return true;
-}
-
 bool File::Seek(int64_t offset, int whence) {
     if (!stream_) return false;
     return _fseeki64(stream_, offset, whence) == 0;
 }
 
 int64_t File::Tell() { return stream_ ? static_cast<int64_t>(_ftelli64(stream_)) : -1; }
-
-bool File::Eof() const { return stream_ && std::feof(stream_); }
-
-bool File::Error() const { return failed_ || (stream_ && std::ferror(stream_)); }
 
 int64_t File::Size() const {
     if (!stream_) return -1;
@@ -528,30 +401,6 @@ bool File::Sync() {
         return false;
     }
     return true;
-}
-
-bool ReadWholeFile(const std::string &path, std::vector<uint8_t> *data, size_t limit, bool *tooLong) {
-    if (tooLong) *tooLong = false;
-    data->clear();
-    File file;
-    if (!file.Open(path, "rb")) return false;
-    int64_t size = file.Size();
-    if (size > 0 && static_cast<uint64_t>(size) > limit) {
-        if (tooLong) *tooLong = true;
-        return false;
-    }
-    if (size > 0) data->reserve(static_cast<size_t>(size));
-    uint8_t buffer[65536];
-    for (;;) {
-        size_t n = file.Read(buffer, sizeof buffer);
-        if (n == 0) break;
-        if (data->size() + n > limit) {
-            if (tooLong) *tooLong = true;
-            return false;
-        }
-        data->insert(data->end(), buffer, buffer + n);
-    }
-    return !file.Error();
 }
 
 // ---------------------------------------------------------------------------
