@@ -1,33 +1,21 @@
+// The shared test helpers that are the same on every host (the standard
+// library alone).  The temporary directory and the shell are the host's:
+// test_util_posix.cpp here, windows/portable/test_util_win32.cpp for the
+// Windows cross build.
 #include "support/test_util.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace rytest {
-
-TempDir::TempDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/rytest.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-    std::string command = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-    Shell(command);
-}
 
 void WriteFile(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -44,17 +32,15 @@ std::string ReadFile(const std::string &path) {
 }
 
 bool FileExists(const std::string &path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
 }
 
 std::vector<std::string> ListDir(const std::string &path) {
     std::vector<std::string> names;
-    if (DIR *d = opendir(path.c_str())) {
-        while (dirent *e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.emplace_back(e->d_name);
-        closedir(d);
-    }
+    std::error_code error;
+    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -95,17 +81,13 @@ std::string Pattern(size_t size, uint32_t seed) {
 }
 
 ScopedDirectory::ScopedDirectory(const std::string &dir) {
-    char buffer[4096];
-    if (!getcwd(buffer, sizeof buffer)) throw std::runtime_error("getcwd");
-    old_ = buffer;
-    if (chdir(dir.c_str()) != 0) throw std::runtime_error("chdir " + dir);
+    old_ = fs::current_path().string();
+    fs::current_path(dir);
 }
 
-ScopedDirectory::~ScopedDirectory() { (void)!chdir(old_.c_str()); }
-
-int Shell(const std::string &command) {
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+ScopedDirectory::~ScopedDirectory() {
+    std::error_code ignored;
+    fs::current_path(old_, ignored);
 }
 
 }  // namespace rytest

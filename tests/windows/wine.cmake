@@ -20,11 +20,13 @@ target_link_libraries(test_windows PRIVATE ryapi_static gtest_main)
 target_link_options(test_windows PRIVATE -static -static-libgcc -static-libstdc++)
 
 # The subsystem tests that run on Windows too, one program per folder as in
-# the POSIX build (test_<folder>.exe), with the shared helpers written on the
-# standard library (windows/portable/test_util.cpp).  Cases that depend on
-# POSIX-only behaviour (permission bits, FIFOs, /dev files, symbolic links)
+# the POSIX build (test_<folder>.exe), with the shared helpers of
+# support/test_util.cpp and their Windows part
+# (windows/portable/test_util_win32.cpp).  Cases that depend on POSIX-only
+# behaviour (permission bits, FIFOs, /dev files, symbolic links)
 # stay in the POSIX build.
-add_library(ryapi_wine_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/windows/portable/test_util.cpp)
+add_library(ryapi_wine_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/test_util.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/windows/portable/test_util_win32.cpp)
 target_include_directories(ryapi_wine_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(ryapi_wine_support PUBLIC RYAPI_BUILD
   RYAPI_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" RYAPI_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
