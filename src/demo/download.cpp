@@ -159,14 +159,7 @@ RyResult DownloadDemo(const char *path, const char *destination, RyJobOptions *o
     if (demo->kind == RY_DEMO_POSTSCRIPT) options->language = RY_LANG_POSTSCRIPT;
     else if (demo->kind != RY_DEMO_FRAMING) options->language = RY_LANG_PCL;
 
-    if (options->flags & RY_JOB_SWITCH) {
-        SendLanguageSwitch(channel);
-        if (channel.Check()) return channel.error;
-    }
-    if (options->flags & RY_JOB_PJL) {
-        SendPjlPrologue(channel, false);
-        if (channel.Check()) return channel.error;
-    }
+    if (RyResult r = SendDownloadLead(channel, /*selectStorage=*/false)) return r;
 
     const char *device = StorageDeviceName(demo->device);
     RyResult blocks = RY_OK;

@@ -146,19 +146,8 @@ RyResult DownloadFont(const char *fontPath, const char *destination, RyJobOption
 
     Channel channel(options, kModeAppend, target);
     if (RyResult r = channel.Open(destination)) return r;
-    if (options->flags & RY_JOB_SWITCH) {
-        SendLanguageSwitch(channel);
-        if (channel.Check()) return channel.error;
-    }
-    if (options->flags & RY_JOB_PJL) {
-        SendPjlPrologue(channel, false);
-        if (channel.Check()) return channel.error;
-    }
     const bool stored = target != RY_DEVICE_RAM;
-    if (stored) {
-        SendStorageCommand(kStorageSelect, channel);
-        if (channel.Check()) return channel.error;
-    }
+    if (RyResult r = SendDownloadLead(channel, stored)) return r;
 
     const RyResult sent = SendFont(form, font, opened, channel);
     font.Close();

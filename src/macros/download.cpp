@@ -171,19 +171,8 @@ RyResult DownloadMacro(const char *source, const char *destination, RyJobOptions
 
     Channel channel(options, kModeWrite, device);
     if (RyResult r = channel.Open(destination)) return r;
-    if (options->flags & RY_JOB_SWITCH) {
-        SendLanguageSwitch(channel);
-        if (channel.Check()) return channel.error;
-    }
-    if (options->flags & RY_JOB_PJL) {
-        SendPjlPrologue(channel, false);
-        if (channel.Check()) return channel.error;
-    }
     const bool toDevice = device != kDeviceRam && language != kLanguagePostScript && downloadMode != kPrintOnce;
-    if (toDevice) {
-        SendStorageCommand(kStorageSelect, channel);
-        if (channel.Check()) return channel.error;
-    }
+    if (RyResult r = SendDownloadLead(channel, toDevice)) return r;
 
     auto sendData = [&] {
         if (filtered) return FilterPrintStream(input, channel, mask, nullptr);

@@ -153,4 +153,20 @@ void SendStorageCommand(int command, Channel &channel) {
     }
 }
 
+RyResult SendDownloadLead(Channel &channel, bool selectStorage) {
+    if (channel.options->flags & RY_JOB_SWITCH) {
+        SendLanguageSwitch(channel);
+        if (channel.Check()) return channel.error;
+    }
+    if (channel.options->flags & RY_JOB_PJL) {
+        SendPjlPrologue(channel, false);
+        if (channel.Check()) return channel.error;
+    }
+    if (selectStorage) {
+        SendStorageCommand(kStorageSelect, channel);
+        if (channel.Check()) return channel.error;
+    }
+    return RY_OK;
+}
+
 }  // namespace ry

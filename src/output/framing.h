@@ -27,4 +27,11 @@ void SendPjlEpilogue(Channel &channel, bool withReset);
 void SendLanguageSwitch(Channel &channel);
 void SendStorageCommand(int command, Channel &channel);
 
+// The lead of a download on an open channel, each step checked: the language
+// switch (RY_JOB_SWITCH), the PJL prologue without copies (RY_JOB_PJL) and,
+// when `selectStorage`, the select of the channel's download target.  RY_OK,
+// or the error latched by the step that failed (the channel then closed,
+// nothing after that step sent).
+RyResult SendDownloadLead(Channel &channel, bool selectStorage);
+
 }  // namespace ry
