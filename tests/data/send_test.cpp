@@ -8,19 +8,12 @@
 #include <string>
 
 #include "RyApi.h"
+#include "support/printer_bytes.h"
 #include "support/test_util.h"
 
-using rytest::Escape;
-using rytest::FileExists;
-using rytest::Options;
-using rytest::ReadFile;
-using rytest::TempDir;
-using rytest::WriteFile;
+using namespace rytest;
 
 namespace {
-
-const std::string kUel = "\x1b%-12345X";
-const std::string kClear = "@PJL RDYMSG DISPLAY = \"\"\n";
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
@@ -81,7 +74,7 @@ TEST(SendString, PjlFramingWithoutCopiesOrReset) {
     const std::string out = dir / "out.prn";
     auto options = Options(RY_JOB_PJL | RY_JOB_SWITCH, 5, 4, "Hi");
     const std::string prologue = kUel + "@PJL RDYMSG DISPLAY = \"Hi\"\n@PJL ENTER LANGUAGE = PCL\n";
-    const std::string epilogue = kUel + kClear + kUel;
+    const std::string epilogue = kPjlEnd;
     EXPECT_EQ(RyDatSendString("$data", out.c_str(), &options, 0), RY_OK);
     EXPECT_EQ(Escape(ReadFile(out)), Escape(prologue + "data" + epilogue));
     EXPECT_EQ(RyDatSendString("", out.c_str(), &options, 1), RY_OK);
@@ -117,9 +110,9 @@ TEST(SendFile, CopiesAndFraming) {
         {0, 0, 3, data + data + data},
         {0, 5, 0, data},
         {RY_JOB_PJL, 5, 3,
-         kUel + "@PJL SET COPIES = 3\n@PJL ENTER LANGUAGE = PCL\n" + data + kUel + kClear + "@PJL RESET\n" + kUel},
+         kUel + "@PJL SET COPIES = 3\n@PJL ENTER LANGUAGE = PCL\n" + data + kUel + kPanelClear + "@PJL RESET\n" + kUel},
         {RY_JOB_SWITCH, 5, 2, switchPcl + "\x1b&l2X" + data + switchEnd},
-        {RY_JOB_SWITCH | RY_JOB_PJL, 0, 2, "\x1b&l2X" + data + kUel + kClear + "@PJL RESET\n" + kUel + switchEnd},
+        {RY_JOB_SWITCH | RY_JOB_PJL, 0, 2, "\x1b&l2X" + data + kUel + kPanelClear + "@PJL RESET\n" + kUel + switchEnd},
     };
     for (const Case &c : cases) {
         auto options = Options(c.flags, c.language, c.copies);
@@ -174,7 +167,7 @@ TEST(GenResource, StorageJobs) {
     auto pjl = Options(RY_JOB_PJL, 5, 0, "Fmt");
     EXPECT_EQ(RyGenResource(3, out.c_str(), &pjl, 4), RY_OK);
     EXPECT_EQ(Escape(ReadFile(out)), Escape(kUel + "@PJL RDYMSG DISPLAY = \"Fmt\"\n@PJL ENTER LANGUAGE = PCL\n" + kUel +
-                                            "@PJL QFORMAT DEVICE = disk1\n" + kUel + kClear + kUel));
+                                            "@PJL QFORMAT DEVICE = disk1\n" + kPjlEnd));
     auto sw = Options(RY_JOB_SWITCH);
     sw.storagePrefix = 2;
     EXPECT_EQ(RyGenResource(2, out.c_str(), &sw, 2), RY_OK);

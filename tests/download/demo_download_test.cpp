@@ -14,12 +14,7 @@
 #include "support/test_util.h"
 
 using namespace dltest;
-using rytest::Escape;
-using rytest::FileExists;
-using rytest::Options;
-using rytest::ReadFile;
-using rytest::TempDir;
-using rytest::WriteFile;
+using namespace rytest;
 
 namespace {
 
@@ -34,8 +29,6 @@ RyDemoInfo Demo(int32_t kind, int32_t device, const char *name = "", uint32_t fl
     d.headerByte = headerByte;
     return d;
 }
-
-const std::string kEpilogue = kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel;
 
 std::string FormOneHead(const std::string &device, const std::string &name) {
     return "statusdict begin currentfilenameextend false setfilenameextend end\n/wf (%" + device + "%" + name +
@@ -61,7 +54,7 @@ TEST(DemoDownload, PjlFileFormAsTheExampleGivesIt) {
     RyJobOptions o = Options(RY_JOB_PJL);
     RyDemoInfo d = Demo(2, 4);
     ASSERT_EQ(RyDemDownload(page.c_str(), out.c_str(), &o, &d), 0u);
-    const std::string expected = kUel + "@PJL ENTER LANGUAGE = PCL\n" + FormTwo("disk1", "PAGE1.PCL", data) + kEpilogue;
+    const std::string expected = kUel + "@PJL ENTER LANGUAGE = PCL\n" + FormTwo("disk1", "PAGE1.PCL", data) + kPjlEnd;
     EXPECT_EQ(Escape(ReadFile(out)), Escape(expected));
     EXPECT_EQ(o.language, 5);
 }
@@ -117,7 +110,7 @@ TEST(DemoDownload, EveryFormWithEveryFraming) {
                     body += StorageSwitch('2');
                 }
             }
-            const std::string tail = (flags & RY_JOB_PJL) ? kEpilogue : "";
+            const std::string tail = (flags & RY_JOB_PJL) ? kPjlEnd : "";
             const std::string got = ReadFile(out);
             EXPECT_TRUE(got == lead + body + tail) << Escape(got.substr(0, 300)) << "\n"
                                                    << Escape((lead + body + tail).substr(0, 300));
@@ -301,7 +294,7 @@ TEST(DemoDownload, FailuresWhileSending) {
             RyDemoInfo d = Demo(kind, 2, "D");
             EXPECT_EQ(RyDemDownload(page.c_str(), out.c_str(), &o, &d), 6u);
             const std::string got = ReadFile(out);
-            EXPECT_EQ(got.substr(got.size() - kEpilogue.size()), kEpilogue) << "the job is still closed";
+            EXPECT_EQ(got.substr(got.size() - kPjlEnd.size()), kPjlEnd) << "the job is still closed";
         }
         for (int failAt = 1; failAt <= 8; ++failAt) {
             int writes = 0;

@@ -9,11 +9,13 @@
 
 #include "RyApi.h"
 #include "fonts/fontid_fixtures.h"
+#include "support/printer_bytes.h"
 #include "support/test_util.h"
 
 namespace dltest {
 
-const std::string kUel = "\x1b%-12345X";
+using rytest::kPjlEnd;
+using rytest::kUel;
 
 inline std::string Le32(uint32_t v) {
     std::string s(4, '\0');
@@ -65,21 +67,32 @@ inline std::string Hex(const std::string &bytes) {
     return out;
 }
 
-// What a PostScript printer gets for a PFB program: text segments as they
-// are, binary segments as hexadecimal text, up to the end segment, the end
-// of the data or the first byte that is not a segment start.
-inline std::string PfbAsText(const std::string &pfb) {
-    std::string out;
+// The text (1) and binary (2) segments of a PFB program, up to the end
+// segment, the end of the data or the first byte that is not a segment
+// start; a segment that promises more than the data holds keeps what there is.
+struct PfbSegment {
+    int type;
+    std::string data;
+};
+inline std::vector<PfbSegment> PfbSegments(const std::string &pfb) {
+    std::vector<PfbSegment> segments;
     size_t at = 0;
     while (at + 6 <= pfb.size() && static_cast<unsigned char>(pfb[at]) == 0x80) {
         const int type = static_cast<unsigned char>(pfb[at + 1]);
         if (type != 1 && type != 2) break;
         uint32_t n = 0;
         for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(pfb[at + 2 + i])) << (8 * i);
-        const std::string data = pfb.substr(at + 6, n);
-        out += type == 1 ? data : Hex(data);
+        segments.push_back({type, pfb.substr(at + 6, n)});
         at += 6 + static_cast<size_t>(n);
     }
+    return segments;
+}
+
+// What a PostScript printer gets for a PFB program: text segments as they
+// are, binary segments as hexadecimal text.
+inline std::string PfbAsText(const std::string &pfb) {
+    std::string out;
+    for (const PfbSegment &segment : PfbSegments(pfb)) out += segment.type == 1 ? segment.data : Hex(segment.data);
     return out;
 }
 
@@ -159,7 +172,7 @@ inline std::string Tail(const RyJobOptions &o, int32_t target) {
         if (o.flags & RY_JOB_PJL) out += kUel + "@PJL SET QDOWNLOADTARGET = ram\n";
         if (o.flags & RY_JOB_SWITCH) out += StorageSwitch('2');
     }
-    if (o.flags & RY_JOB_PJL) out += kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel;
+    if (o.flags & RY_JOB_PJL) out += kPjlEnd;
     return out;
 }
 

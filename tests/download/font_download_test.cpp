@@ -16,12 +16,7 @@
 #include "support/test_util.h"
 
 using namespace dltest;
-using rytest::Escape;
-using rytest::FileExists;
-using rytest::Options;
-using rytest::ReadFile;
-using rytest::TempDir;
-using rytest::WriteFile;
+using namespace rytest;
 
 namespace {
 
@@ -131,7 +126,7 @@ TEST(FontDownload, StoragePrefixAndCopiesOnlyWhereTheyBelong) {
     o.message = nullptr;
     ASSERT_EQ(RyFonDownload(font.c_str(), out.c_str(), &o, 1), 0u);
     EXPECT_EQ(Escape(ReadFile(out)), Escape(kUel + "@PJL ENTER LANGUAGE = PCL\n" + PclFontId(12) + file +
-                                            kMakePermanent + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel));
+                                            kMakePermanent + kPjlEnd));
 }
 
 TEST(FontDownload, FontNumberCommandsAndPpdsBlocks) {

@@ -19,11 +19,7 @@
 #include "xio/xio_support.h"
 
 using namespace dltest;
-using rytest::Escape;
-using rytest::Options;
-using rytest::ReadFile;
-using rytest::TempDir;
-using rytest::WriteFile;
+using namespace rytest;
 
 namespace {
 

@@ -25,18 +25,10 @@ std::string Quote(const std::string &s) { return "'" + s + "'"; }
 // True when every text segment of the PFB program holds only text (tabs,
 // line ends and printable ASCII).
 bool TextSegmentsHoldText(const std::string &pfb) {
-    size_t at = 0;
-    while (at + 6 <= pfb.size() && static_cast<unsigned char>(pfb[at]) == 0x80) {
-        const int type = static_cast<unsigned char>(pfb[at + 1]);
-        if (type != 1 && type != 2) break;
-        uint32_t n = 0;
-        for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<unsigned char>(pfb[at + 2 + i])) << (8 * i);
-        if (type == 1)
-            for (size_t i = at + 6; i < at + 6 + n && i < pfb.size(); ++i) {
-                const unsigned char c = static_cast<unsigned char>(pfb[i]);
-                if (c > 0x7e || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return false;
-            }
-        at += 6 + static_cast<size_t>(n);
+    for (const PfbSegment &segment : PfbSegments(pfb)) {
+        if (segment.type != 1) continue;
+        for (unsigned char c : segment.data)
+            if (c > 0x7e || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) return false;
     }
     return true;
 }
