@@ -3,9 +3,10 @@
 // Archive extraction writes names that come from outside, so it works
 // relative to directory handles and never follows a symbolic link: each
 // directory of a member's path is opened (or created) below its parent with
-// "no follow", and output files are created exclusively and then renamed
-// into place, which replaces whatever name stood there without writing
-// through it.  The archive itself is read in bounded pieces at offsets, so
+// "no follow", and output files are written where no name shows them (an
+// unnamed file, or an exclusively created temporary) and only then linked or
+// renamed into place, which replaces whatever name stood there without
+// writing through it.  The archive itself is read in bounded pieces at offsets, so
 // an archive that shrinks while it is read gives short reads, never a fault.
 #pragma once
 
@@ -107,12 +108,14 @@ private:
     Handle handle_;
 };
 
-// One output file below a directory.  The bytes always go to a new file
-// under an exclusively created temporary name, which is put under the final
-// name only by Place() (a rename, replacing a regular file that stood
-// there); a failed or abandoned output leaves no file behind and the old
-// file as it was.  Finish() and Place() may run on different threads, one
-// after the other.
+// One output file below a directory.  The bytes always go to a file that
+// no name shows: an unnamed file where the host has them (each keeps a
+// descriptor until it is placed; past a bound on those, and elsewhere, an
+// exclusively created temporary name).  Place() puts it under the final
+// name (a link, or a rename that replaces a regular file standing there); a
+// failed or abandoned output leaves no file behind and the old file as it
+// was.  Finish() and Place() may run on different threads, one after the
+// other.
 class ExtractFile {
 public:
     ExtractFile() = default;
@@ -120,20 +123,23 @@ public:
     ExtractFile(const ExtractFile &) = delete;
     ExtractFile &operator=(const ExtractFile &) = delete;
 
-    // Creates the output for `name` (one component) in `dir`.  A link at
-    // the name gives kLink, a directory or device kNotUsable.
+    // Creates the output for `name` (one component) in `dir`.  What stands
+    // at the name is looked at by Place() (and CheckName()).
     ExtractStatus Create(const DirHandle &dir, const std::string &name);
     // Writes all bytes; false on a short or failed write.
     bool Write(const void *data, size_t size);
     // Sets the permission bits (set-user-ID, set-group-ID, sticky and
     // world-write are always removed) and the modification time from a DOS
-    // date and time in local time, and closes the file.  False when it
-    // could not be closed.
+    // date and time in local time; the file is closed (an unnamed one once
+    // placed).  False when it could not be closed.
     bool Finish(uint32_t mode, uint16_t dosDate, uint16_t dosTime);
     // Puts the finished file under its name.  kLink or kNotUsable when a
     // link or something other than a regular file stands there now,
-    // kFailed when the rename fails.
+    // kFailed when the link or rename fails.
     ExtractStatus Place();
+    // What stands at the final name now: kOk for nothing or a regular file,
+    // else as Place() would answer.
+    ExtractStatus CheckName() const;
     // Finish and Place; false when either fails.
     bool Commit(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
         return Finish(mode, dosDate, dosTime) && Place() == ExtractStatus::kOk;
@@ -142,10 +148,17 @@ public:
     void Abandon();
 
 private:
+    ExtractStatus CreateNamed(int attempts);
+    bool CopyToNamed();
+    ExtractStatus Rename(bool checked);
+
     Handle dir_;         // borrowed from the DirHandle, never closed here
     Handle file_;
     std::string name_;   // final name
     std::string temp_;   // temporary name while the output exists
+    bool unnamed_ = false;  // file_ is an unnamed file, placed by a link
+    uint32_t mode_ = 0;
+    uint16_t dosDate_ = 0, dosTime_ = 0;
 };
 
 }  // namespace ry::os

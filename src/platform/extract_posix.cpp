@@ -1,11 +1,12 @@
 // Safe extraction services on POSIX hosts: archives read at offsets,
-// directory handles that never follow links, exclusive output files renamed
-// into place.
+// directory handles that never follow links, output files that no name
+// shows until they are linked or renamed into place.
 #include "platform/extract.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/dostime.h"
 #include "platform/native.h"
@@ -229,16 +231,68 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
 // ---------------------------------------------------------------------------
 // ExtractFile
 // ---------------------------------------------------------------------------
-
-ExtractFile::~ExtractFile() { Abandon(); }
-
-void ExtractFile::Abandon() {
-    file_.Close();
-    if (!temp_.empty()) unlinkat(NativeAccess::Of(dir_), temp_.c_str(), 0);
-    temp_.clear();
-}
+//
+// Where the host has unnamed files (O_TMPFILE), an output is one until
+// Place() links it under its name: creating it takes no name in the
+// directory (so outputs made on several threads do not contend there), an
+// output cut short or abandoned vanishes with its descriptor, and placing a
+// new file is one link instead of a rename.  A regular file standing at the
+// name is replaced by linking under a temporary name and renaming over it.
 
 namespace {
+
+// Unnamed outputs open now: each keeps a descriptor until it is placed, so
+// at most a quarter of the process's descriptors go to them; the others get
+// a temporary name and close when finished.
+std::atomic<int> g_unnamedOpen{0};
+
+int UnnamedLimit() {
+    static const int limit = [] {
+        struct rlimit r;
+        if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 256;
+        const rlim_t quarter = r.rlim_cur / 4;
+        return static_cast<int>(quarter < 1024 ? quarter : 1024);
+    }();
+    return limit;
+}
+
+// Off once an unnamed file could not be linked for want of the means (no
+// /proc and no right to link a descriptor): later outputs take names.
+std::atomic<bool> g_unnamedOff{false};
+
+// How a descriptor is linked: 0 not known yet, 1 by AT_EMPTY_PATH (needs
+// the right to), 2 through /proc/self/fd.
+std::atomic<int> g_linkWay{0};
+
+enum class Linked { kOk, kExists, kNoMeans, kFailed };
+
+Linked LinkDescriptor(int fd, int dirFd, const char *name) {
+#ifdef O_TMPFILE
+    const int way = g_linkWay.load(std::memory_order_relaxed);
+    if (way != 2) {
+        if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) {
+            g_linkWay.store(1, std::memory_order_relaxed);
+            return Linked::kOk;
+        }
+        if (errno == EEXIST) return Linked::kExists;
+        if (way == 1 || (errno != ENOENT && errno != EPERM)) return Linked::kFailed;
+    }
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, path, dirFd, name, AT_SYMLINK_FOLLOW) == 0) {
+        g_linkWay.store(2, std::memory_order_relaxed);
+        return Linked::kOk;
+    }
+    if (errno == EEXIST) return Linked::kExists;
+    if (way == 0 && (errno == ENOENT || errno == EPERM || errno == ENOTDIR)) return Linked::kNoMeans;
+    return Linked::kFailed;
+#else
+    (void)fd;
+    (void)dirFd;
+    (void)name;
+    return Linked::kNoMeans;
+#endif
+}
 
 // What stands at `name` in `dirFd`: kOk for nothing or a regular file.
 ExtractStatus Occupant(int dirFd, const std::string &name) {
@@ -250,23 +304,35 @@ ExtractStatus Occupant(int dirFd, const std::string &name) {
     return ExtractStatus::kOk;
 }
 
+void SetModeAndTime(int fd, uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
+    fchmod(fd, static_cast<mode_t>(mode & 0775));
+    time_t t;
+    if (DosToUnix(dosDate, dosTime, &t)) {
+        struct timespec times[2];
+        times[0].tv_sec = times[1].tv_sec = t;
+        times[0].tv_nsec = times[1].tv_nsec = 0;
+        futimens(fd, times);
+    }
+}
+
 }  // namespace
 
-ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name) {
-    Abandon();
-    dir_ = NativeAccess::Borrow(dir.handle_);
-    const int dirFd = NativeAccess::Of(dir.handle_);
-    name_ = name;
-    const ExtractStatus occupant = Occupant(dirFd, name);
-    if (occupant != ExtractStatus::kOk) return occupant;
-    // New and replacing members alike are written under a temporary name,
-    // so that a member cut short never stands under its own name.
+ExtractFile::~ExtractFile() { Abandon(); }
+
+void ExtractFile::Abandon() {
+    file_.Close();
+    if (unnamed_) g_unnamedOpen.fetch_sub(1, std::memory_order_relaxed);
+    unnamed_ = false;
+    if (!temp_.empty()) unlinkat(NativeAccess::Of(dir_), temp_.c_str(), 0);
+    temp_.clear();
+}
+
+ExtractStatus ExtractFile::CheckName() const { return Occupant(NativeAccess::Of(dir_), name_); }
+
+ExtractStatus ExtractFile::CreateNamed(int attempts) {
+    const int dirFd = NativeAccess::Of(dir_);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    if (FaultInjected(FaultPoint::Create, name)) {
-        errno = ENOSPC;
-        return ExtractStatus::kFailed;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string temp = TempName();
         file_ = NativeAccess::Adopt(openat(dirFd, temp.c_str(), flags, 0600));
         if (file_.IsOpen()) {
@@ -276,6 +342,31 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
         if (errno != EEXIST) return ExtractStatus::kFailed;
     }
     return ExtractStatus::kFailed;
+}
+
+ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name) {
+    Abandon();
+    dir_ = NativeAccess::Borrow(dir.handle_);
+    name_ = name;
+    if (FaultInjected(FaultPoint::Create, name)) {
+        errno = ENOSPC;
+        return ExtractStatus::kFailed;
+    }
+#ifdef O_TMPFILE
+    if (!g_unnamedOff.load(std::memory_order_relaxed)) {
+        if (g_unnamedOpen.fetch_add(1, std::memory_order_relaxed) < UnnamedLimit()) {
+            file_ = NativeAccess::Adopt(
+                openat(NativeAccess::Of(dir_), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+            if (file_.IsOpen()) {
+                unnamed_ = true;
+                return ExtractStatus::kOk;
+            }
+            // No unnamed files on this file system (or none now): a name.
+        }
+        g_unnamedOpen.fetch_sub(1, std::memory_order_relaxed);
+    }
+#endif
+    return CreateNamed(100);
 }
 
 bool ExtractFile::Write(const void *data, size_t size) {
@@ -296,25 +387,85 @@ bool ExtractFile::Write(const void *data, size_t size) {
 bool ExtractFile::Finish(uint32_t mode, uint16_t dosDate, uint16_t dosTime) {
     const int fd = NativeAccess::Of(file_);
     if (fd < 0) return false;
-    fchmod(fd, static_cast<mode_t>(mode & 0775));
-    time_t t;
-    if (DosToUnix(dosDate, dosTime, &t)) {
-        struct timespec times[2];
-        times[0].tv_sec = times[1].tv_sec = t;
-        times[0].tv_nsec = times[1].tv_nsec = 0;
-        futimens(fd, times);
-    }
+    mode_ = mode;
+    dosDate_ = dosDate;
+    dosTime_ = dosTime;
+    SetModeAndTime(fd, mode, dosDate, dosTime);
     const bool closeFault = FaultInjected(FaultPoint::Close, name_);
+    // An unnamed file stays open until it is linked; on the local file
+    // systems that have them a close reports nothing the writes did not.
+    if (unnamed_) return !closeFault;
     const int rc = close(NativeAccess::Release(file_));
     return rc == 0 && !closeFault;
 }
 
+// Copies an unnamed output into a new file under a temporary name (when
+// the host cannot link it), with its mode and time; the unnamed one closes.
+bool ExtractFile::CopyToNamed() {
+    Handle from = std::move(file_);
+    g_unnamedOpen.fetch_sub(1, std::memory_order_relaxed);
+    unnamed_ = false;
+    if (CreateNamed(100) != ExtractStatus::kOk) return false;
+    const int in = NativeAccess::Of(from);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[64u << 10]);
+    if (!buffer) return false;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(in, buffer.get(), 64u << 10, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!Write(buffer.get(), static_cast<size_t>(n))) return false;
+        at += n;
+    }
+    SetModeAndTime(NativeAccess::Of(file_), mode_, dosDate_, dosTime_);
+    return close(NativeAccess::Release(file_)) == 0;
+}
+
 ExtractStatus ExtractFile::Place() {
+    if (FaultInjected(FaultPoint::Rename, name_)) return ExtractStatus::kFailed;
+    if (!unnamed_) return Rename(false);
+    const int fd = NativeAccess::Of(file_);
+    const int dirFd = NativeAccess::Of(dir_);
+    if (fd < 0) return ExtractStatus::kFailed;
+    switch (LinkDescriptor(fd, dirFd, name_.c_str())) {
+    case Linked::kOk:
+        Abandon();  // only closes: nothing is left to remove
+        return ExtractStatus::kOk;
+    case Linked::kFailed: return ExtractStatus::kFailed;
+    case Linked::kNoMeans:
+        g_unnamedOff.store(true, std::memory_order_relaxed);
+        if (!CopyToNamed()) return ExtractStatus::kFailed;
+        return Rename(false);
+    case Linked::kExists: break;
+    }
+    // Something stands at the name: only a regular file is replaced, by
+    // linking under a temporary name and renaming that over it.
+    const ExtractStatus occupant = CheckName();
+    if (occupant != ExtractStatus::kOk) return occupant;
+    for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+        std::string temp = TempName();
+        switch (LinkDescriptor(fd, dirFd, temp.c_str())) {
+        case Linked::kOk: temp_ = std::move(temp); break;
+        case Linked::kExists: continue;
+        default: return ExtractStatus::kFailed;
+        }
+    }
+    if (temp_.empty()) return ExtractStatus::kFailed;
+    file_.Close();
+    g_unnamedOpen.fetch_sub(1, std::memory_order_relaxed);
+    unnamed_ = false;
+    return Rename(true);
+}
+
+// Renames the finished temporary over the final name; `checked` when what
+// stands there was just looked at.
+ExtractStatus ExtractFile::Rename(bool checked) {
     if (temp_.empty() || file_.IsOpen()) return ExtractStatus::kFailed;
     const int dirFd = NativeAccess::Of(dir_);
-    const ExtractStatus occupant = Occupant(dirFd, name_);
-    if (occupant != ExtractStatus::kOk) return occupant;
-    if (FaultInjected(FaultPoint::Rename, name_)) return ExtractStatus::kFailed;
+    if (!checked) {
+        const ExtractStatus occupant = Occupant(dirFd, name_);
+        if (occupant != ExtractStatus::kOk) return occupant;
+    }
     if (renameat(dirFd, temp_.c_str(), dirFd, name_.c_str()) != 0) return ExtractStatus::kFailed;
     temp_.clear();
     return ExtractStatus::kOk;

@@ -241,6 +241,8 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
     return ExtractStatus::kFailed;
 }
 
+ExtractStatus ExtractFile::CheckName() const { return Occupant(name_); }
+
 bool ExtractFile::Write(const void *data, size_t size) {
     HANDLE h = NativeAccess::Of(file_);
     if (!file_.IsOpen()) return false;

@@ -9,15 +9,19 @@
 // block's selected members are extracted in directory order.
 //
 // Members are decoded by a few worker threads (os::ExtractionThreads; with
-// one, on the calling thread).  The calling thread reads the directory,
-// maps each name, opens its directories and hands the member on; a worker
-// decodes it into an exclusively created temporary file, checks size and
-// CRC-32 and sets its mode and time; the calling thread then takes the
-// members in directory order, renames each good one into place and calls
-// the progress callback, so results, callbacks and files come out as one
-// thread would give them.  Members of at most 16 KiB are decoded on the
-// calling thread: handing them over costs more than decoding them.  At most a window of members is in flight; a
-// short write stops the workers and abandons the members after it.
+// one, on the calling thread).  The calling thread reads the directory and
+// the local headers (read ahead while members come in archive order), maps
+// each name, opens its directories and hands the members on in batches (up
+// to 16 small members, or one large one); a worker decodes each into an
+// output no name shows yet, checks size and CRC-32 and sets its mode and
+// time; the calling thread then takes the members in directory order,
+// puts each good one under its name and calls the progress callback.
+// Before it opens a directory it has not opened yet, every member in
+// flight is put in place first, so that directories and files are made in
+// the order one thread would make them: results, callbacks and files come
+// out as one thread would give them.  At most a window of members is in
+// flight; a short write stops the workers and abandons the members after
+// it.
 //
 // Every member is written below the current directory only: names are
 // mapped by MapName (no "..", no absolute paths), each directory is opened
@@ -171,25 +175,77 @@ private:
 // up to 65535 bytes.
 constexpr size_t kLongestEntry = 46 + 3 * size_t{65535};
 
+// The fixed part of the local headers.  While each member starts where the
+// one before ended (give or take a data descriptor), the headers are read
+// ahead, so that one read serves many small members; elsewhere each is
+// read alone.
+class HeaderReader {
+public:
+    static constexpr size_t kFixed = 30;
+
+    explicit HeaderReader(const os::ArchiveFile &file) : file_(file), buffer_(kAhead) {}
+    // The fixed header at `offset`, or as much of it as the file holds.
+    ByteView At(uint64_t offset) {
+        if (offset < start_ || offset - start_ > length_ || length_ - (offset - start_) < kFixed) {
+            const bool inOrder = offset >= next_ && offset - next_ <= kDescriptorSlack;
+            length_ = file_.ReadAt(offset, buffer_.data(), inOrder ? kAhead : kFixed);
+            start_ = offset;
+        }
+        const size_t from = static_cast<size_t>(offset - start_);
+        const size_t have = length_ - from;
+        return ByteView(buffer_.data() + from, have < kFixed ? have : kFixed);
+    }
+    // Where the member just read ends.
+    void Ended(uint64_t end) { next_ = end; }
+
+private:
+    static constexpr size_t kAhead = 64u << 10;
+    static constexpr uint64_t kDescriptorSlack = 64;
+    const os::ArchiveFile &file_;
+    std::vector<uint8_t> buffer_;
+    uint64_t start_ = 0;
+    size_t length_ = 0;
+    uint64_t next_ = 0;
+};
+
 // The chain of open directories of the last member, reused by the next
-// member in the same directory.  Handles are shared with the members in
-// flight, which keep theirs open until they are placed.
+// member in the same directory, and the directories opened lately (by
+// path), reused when members come back to them.  Handles are shared with
+// the members in flight, which keep theirs open until they are placed.
 class DirectoryChain {
 public:
     bool Open() {
         root_ = std::make_shared<os::DirHandle>();
         return root_->OpenCurrent();
     }
-    // The handle of the directory path, opening or creating what is missing.
-    std::shared_ptr<os::DirHandle> Reach(const std::vector<std::string> &names) {
+    // The handle of the directory path, opening or creating what is missing;
+    // null when that fails.  `settle()` runs once before the first directory
+    // that has to be opened; when it returns false nothing is opened.
+    template <typename Settle>
+    std::shared_ptr<os::DirHandle> Reach(const std::vector<std::string> &names, Settle &&settle) {
         size_t keep = 0;
         while (keep < names.size() && keep < names_.size() && names_[keep] == names[keep]) ++keep;
         handles_.resize(keep);
         names_.resize(keep);
-        for (size_t i = keep; i < names.size(); ++i) {
-            auto next = std::make_shared<os::DirHandle>();
-            const os::DirHandle &parent = handles_.empty() ? *root_ : *handles_.back();
-            if (next->OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
+        bool settled = false;
+        std::string path;
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) path += '/';
+            path += names[i];
+            if (i < keep) continue;
+            std::shared_ptr<os::DirHandle> next;
+            auto cached = opened_.find(path);
+            if (cached != opened_.end()) {
+                next = cached->second;
+            } else {
+                if (!settled && !settle()) return nullptr;
+                settled = true;
+                next = std::make_shared<os::DirHandle>();
+                const os::DirHandle &parent = handles_.empty() ? *root_ : *handles_.back();
+                if (next->OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
+                if (opened_.size() >= kOpened) opened_.clear();
+                opened_.emplace(path, next);
+            }
             handles_.push_back(std::move(next));
             names_.push_back(names[i]);
         }
@@ -197,10 +253,12 @@ public:
     }
 
 private:
+    static constexpr size_t kOpened = 64;  // handles kept besides the chain
     std::shared_ptr<os::DirHandle> root_;
     os::DirectoryIndex index_;
     std::vector<std::shared_ptr<os::DirHandle>> handles_;
     std::vector<std::string> names_;
+    std::map<std::string, std::shared_ptr<os::DirHandle>> opened_;
 };
 
 // Permission bits of an extracted file: the Unix mode when the archive was
@@ -264,6 +322,7 @@ struct Job {
     os::ExtractFile output;
     RyResult result = RY_OK;
     bool diskFull = false;
+    bool submitted = false;        // handed to the workers (calling thread only)
     bool done = false;             // guarded by the pool's lock
 };
 
@@ -294,11 +353,18 @@ void Run(Job &job, const os::ArchiveFile &archive, DecodeMemory &memory, const s
     } catch (...) {
         job.result = RY_E_OTHER;
     }
-    if (job.result != RY_OK) job.output.Abandon();
+    if (job.result == RY_OK) return;
+    // A member that could not have gone to its name anyway (a link or a
+    // directory stands there) fails for that, whatever became of its data.
+    if (job.result != RY_E_IN_USE && job.output.CheckName() != os::ExtractStatus::kOk) {
+        job.result = RY_E_IN_USE;
+        job.diskFull = false;
+    }
+    job.output.Abandon();
 }
 
-// The worker threads of one extraction.  Destroying the pool cancels what
-// is left and joins every worker.
+// The worker threads of one extraction, which take batches of members in
+// turn.  Destroying the pool cancels what is left and joins every worker.
 class Pool {
 public:
     Pool(const os::ArchiveFile &archive, unsigned threads) : archive_(archive) {
@@ -325,10 +391,10 @@ public:
     size_t workers() const { return threads_.size(); }
     const std::atomic<bool> &cancel() const { return cancel_; }
     void Cancel() { cancel_ = true; }
-    void Submit(Job *job) {
+    void Submit(std::vector<Job *> batch) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(job);
+            queue_.push_back(std::move(batch));
         }
         wake_.notify_one();
     }
@@ -341,27 +407,29 @@ private:
     void Work() {
         DecodeMemory memory;
         for (;;) {
-            Job *job = nullptr;
+            std::vector<Job *> batch;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
                 if (closing_) return;
-                job = queue_.front();
+                batch = std::move(queue_.front());
                 queue_.pop_front();
             }
-            if (!cancel_) Run(*job, archive_, memory, cancel_);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                job->done = true;
+            for (Job *job : batch) {
+                if (!cancel_) Run(*job, archive_, memory, cancel_);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    job->done = true;
+                }
+                finished_.notify_all();
             }
-            finished_.notify_all();
         }
     }
 
     const os::ArchiveFile &archive_;
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
-    std::deque<Job *> queue_;
+    std::deque<std::vector<Job *>> queue_;
     bool closing_ = false;
     std::atomic<bool> cancel_{false};
     std::vector<std::thread> threads_;
@@ -374,6 +442,7 @@ struct Extraction {
     uint64_t total = 0;          // running total of compressed sizes
     uint32_t umask = 0;
     DirectoryChain directories;
+    std::unique_ptr<HeaderReader> headers;
     bool stop = false;           // a short write ends the extraction
     // The bytes (local header and data) of the members taken so far, start
     // -> end.  Members never share bytes; an archive whose entries do
@@ -399,8 +468,11 @@ struct Selected {
 
 // Everything about one selected member that the calling thread decides:
 // its local header, bytes, name and directory.  A job whose result is
-// already known needs no decoding.
-std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member) {
+// already known needs no decoding.  `settle` runs before a directory is
+// opened or made (see DirectoryChain::Reach); null when the extraction
+// stopped there.
+template <typename Settle>
+std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member, Settle &&settle) {
     auto job = std::make_unique<Job>();
     const CentralEntry &e = member.entry;
     auto decided = [&job](RyResult code) {
@@ -409,10 +481,8 @@ std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member) {
     };
     const int64_t at = static_cast<int64_t>(e.localOffset) + x.shift;
     if (at < 0) return decided(RY_E_UNSUPPORTED_FILE);
-    uint8_t fixed[30];
-    const size_t got = x.file->ReadAt(static_cast<uint64_t>(at), fixed, sizeof fixed);
     LocalHeader local;
-    switch (ReadLocalHeader(ByteView(fixed, got), 0, &local)) {
+    switch (ReadLocalHeader(x.headers->At(static_cast<uint64_t>(at)), 0, &local)) {
     case RecordStatus::kOk: break;
     case RecordStatus::kBadSignature: return decided(RY_E_UNSUPPORTED_FILE);
     case RecordStatus::kTruncated: return decided(RY_E_TRUNCATED);
@@ -424,6 +494,7 @@ std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member) {
     job->size = descriptor ? e.size : local.size;
     job->crc = descriptor ? e.crc : local.crc;
     job->dataOffset = static_cast<uint64_t>(at) + local.dataOffset;
+    x.headers->Ended(job->dataOffset + job->compressed);
     if (job->dataOffset + job->compressed > x.file->size()) return decided(RY_E_TRUNCATED);
     if (!Claim(x, static_cast<uint64_t>(at), job->dataOffset + job->compressed))
         return decided(RY_E_UNSUPPORTED_FILE);
@@ -441,8 +512,8 @@ std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member) {
                      Shown(e.name).c_str());
         return decided(RY_E_IN_USE);
     }
-    job->dir = x.directories.Reach(mapped.directories);
-    if (!job->dir) return decided(RY_E_IN_USE);
+    job->dir = x.directories.Reach(mapped.directories, settle);
+    if (!job->dir) return x.stop ? nullptr : decided(RY_E_IN_USE);
     if (mapped.isDirectory) return decided(RY_OK);
 
     job->decode = true;
@@ -474,50 +545,72 @@ RyResult Complete(Extraction &x, Job &job) {
 // The members in flight, in directory order, and the workers decoding them.
 class Pipeline {
 public:
-    static constexpr uint32_t kHandOverFrom = 16u << 10;
+    // A batch is handed on at this many members or bytes (the larger of
+    // the sizes); a member of that size or more goes alone.
+    static constexpr size_t kBatchMembers = 16;
+    static constexpr uint64_t kBatchBytes = 256u << 10;
 
-    Pipeline(Extraction &x, unsigned threads)
-        : x_(x), pool_(*x.file, threads > 1 ? threads : 0), window_(pool_.workers() * 4) {}
+    Pipeline(Extraction &x, unsigned threads, RyResult *overall)
+        : x_(x), overall_(overall), pool_(*x.file, threads > 1 ? threads : 0),
+          window_(pool_.workers() * 2 * kBatchMembers) {}
 
-    // Takes the next member; completes members at the head of the window
-    // while it is full.
-    void Add(std::unique_ptr<Job> job, RyResult *overall) {
+    // Takes the next member (none: nothing to do); completes members at the
+    // head of the window while it is full.
+    void Add(std::unique_ptr<Job> job) {
+        if (!job) return;
         if (pool_.workers() == 0) {
             if (job->decode) Run(*job, *x_.file, memory_, pool_.cancel());
-            Worsen(overall, Complete(x_, *job));
+            Worsen(overall_, Complete(x_, *job));
             return;
         }
-        // Small members cost less to decode here than to hand over: their
-        // time goes to creating files, which contend in one directory.
-        const bool small = job->size <= kHandOverFrom && job->compressed <= kHandOverFrom;
-        if (job->decode && small) Run(*job, *x_.file, memory_, pool_.cancel());
-        if (job->decode && !small)
-            pool_.Submit(job.get());
-        else
+        if (job->decode) {
+            const uint64_t weight = job->size > job->compressed ? job->size : job->compressed;
+            if (weight >= kBatchBytes) Submit();
+            open_.push_back(job.get());
+            openBytes_ += weight;
+            if (open_.size() >= kBatchMembers || openBytes_ >= kBatchBytes) Submit();
+        } else {
             job->done = true;  // not shared with any worker
+        }
         jobs_.push_back(std::move(job));
-        while (jobs_.size() > window_ && !x_.stop) CompleteFirst(overall);
+        while (jobs_.size() > window_ && !x_.stop) CompleteFirst();
     }
-    // Completes every member still in flight (none after a short write).
-    void Drain(RyResult *overall) {
-        while (!jobs_.empty() && !x_.stop) CompleteFirst(overall);
+    // Completes every member in flight; false when a short write stopped
+    // the extraction.
+    bool Settle() {
+        Submit();
+        while (!jobs_.empty() && !x_.stop) CompleteFirst();
         if (x_.stop) pool_.Cancel();
+        return !x_.stop;
     }
 
 private:
-    void CompleteFirst(RyResult *overall) {
+    void Submit() {
+        if (open_.empty()) return;
+        for (Job *job : open_) job->submitted = true;
+        pool_.Submit(std::move(open_));
+        open_.clear();
+        openBytes_ = 0;
+    }
+    void CompleteFirst() {
         Job *first = jobs_.front().get();
-        if (first->decode) pool_.Wait(first);
-        Worsen(overall, Complete(x_, *first));
+        if (first->decode) {
+            if (!first->submitted) Submit();
+            pool_.Wait(first);
+        }
+        Worsen(overall_, Complete(x_, *first));
         jobs_.pop_front();
         if (x_.stop) pool_.Cancel();
     }
 
     Extraction &x_;
+    RyResult *overall_;
     DecodeMemory memory_;                    // the calling thread's, without workers
     std::deque<std::unique_ptr<Job>> jobs_;  // destroyed after the pool has stopped
     Pool pool_;
     size_t window_;
+    std::vector<Job *> open_;                // the batch being gathered
+    uint64_t openBytes_ = 0;
 };
 
 RyResult ExtractArchive(const std::string &path, const std::string &pattern,
@@ -561,7 +654,10 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
     if (!x.directories.Open()) return RY_E_IN_USE;
 
     RecordReader records(archive);
-    Pipeline pipeline(x, os::ExtractionThreads());
+    x.headers = std::make_unique<HeaderReader>(archive);
+    x.headers->Ended(shift > 0 ? static_cast<uint64_t>(shift) : 0);
+    Pipeline pipeline(x, os::ExtractionThreads(), &overall);
+    auto settle = [&pipeline] { return pipeline.Settle(); };
     uint64_t offset = static_cast<uint64_t>(recorded + shift);
     std::vector<Selected> block;
     for (size_t done = 0; done < end.entries && !x.stop;) {
@@ -592,12 +688,12 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
             block.push_back(std::move(member));
         }
         for (const Selected &member : block) {
-            pipeline.Add(Prepare(x, member), &overall);
+            pipeline.Add(Prepare(x, member, settle));
             if (x.stop) break;
         }
         if (broken) break;
     }
-    pipeline.Drain(&overall);
+    pipeline.Settle();
     return overall;
 }
 
