@@ -260,31 +260,30 @@ int UnnamedLimit() {
 // /proc and no right to link a descriptor): later outputs take names.
 std::atomic<bool> g_unnamedOff{false};
 
-// How a descriptor is linked: 0 not known yet, 1 by AT_EMPTY_PATH (needs
-// the right to), 2 through /proc/self/fd.
-std::atomic<int> g_linkWay{0};
+// How a descriptor is linked: by AT_EMPTY_PATH where the process may (it
+// needs a capability on most kernels), else through /proc/self/fd; set to
+// the second once the first was refused, so that it is not asked again.
+std::atomic<bool> g_linkByProc{false};
 
 enum class Linked { kOk, kExists, kNoMeans, kFailed };
 
 Linked LinkDescriptor(int fd, int dirFd, const char *name) {
 #ifdef O_TMPFILE
-    const int way = g_linkWay.load(std::memory_order_relaxed);
-    if (way != 2) {
-        if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) {
-            g_linkWay.store(1, std::memory_order_relaxed);
-            return Linked::kOk;
-        }
+    if (!g_linkByProc.load(std::memory_order_relaxed)) {
+        if (linkat(fd, "", dirFd, name, AT_EMPTY_PATH) == 0) return Linked::kOk;
         if (errno == EEXIST) return Linked::kExists;
-        if (way == 1 || (errno != ENOENT && errno != EPERM)) return Linked::kFailed;
+        if (errno != ENOENT && errno != EPERM) return Linked::kFailed;
     }
     char path[48];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
     if (linkat(AT_FDCWD, path, dirFd, name, AT_SYMLINK_FOLLOW) == 0) {
-        g_linkWay.store(2, std::memory_order_relaxed);
+        g_linkByProc.store(true, std::memory_order_relaxed);
         return Linked::kOk;
     }
     if (errno == EEXIST) return Linked::kExists;
-    if (way == 0 && (errno == ENOENT || errno == EPERM || errno == ENOTDIR)) return Linked::kNoMeans;
+    // Refused both ways (no right, no /proc; or the directory is gone, which
+    // the named fallback then reports).
+    if (errno == ENOENT || errno == EPERM || errno == ENOTDIR) return Linked::kNoMeans;
     return Linked::kFailed;
 #else
     (void)fd;
