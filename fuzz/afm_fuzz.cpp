@@ -11,23 +11,15 @@
 #include <string>
 
 #include "fonts/afm.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t form = data[0];
-    std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
-    std::string inf, afm = rest;
-    const bool withInf = form & 1;
-    if (withInf) {
-        size_t split = rest.find('\f');
-        inf = rest.substr(0, split);
-        afm = split == std::string::npos ? std::string() : rest.substr(split + 1);
-    }
+    ryfuzz::MetricsInput input;
+    if (!ryfuzz::SplitMetricsInput(data, size, &input)) return 0;
     static auto metrics = std::make_unique<ry::RyFontMetrics>();
-    uint32_t rc = ry::ParseFontMetricsText(afm, withInf ? &inf : nullptr, metrics.get(),
-                                           (form & 2) ? 2 : 3);
+    uint32_t rc = ry::ParseFontMetricsText(input.afm, input.Inf(), metrics.get(), input.AverageMethod());
     if (rc != 0) {
-        if (rc != 37 || (afm.size() <= ry::kMaxMetricsFile && inf.size() <= ry::kMaxMetricsFile))
+        if (rc != 37 || (input.afm.size() <= ry::kMaxMetricsFile && input.inf.size() <= ry::kMaxMetricsFile))
             std::abort();
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "fonts/afm.h"
 #include "fonts/pfm.h"
 #include "fonts/pfm_writer.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -26,18 +27,10 @@ uint32_t U32(const std::vector<uint8_t> &b, size_t at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t form = data[0];
-    std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
-    std::string inf, afm = rest;
-    const bool withInf = form & 1;
-    if (withInf) {
-        size_t split = rest.find('\f');
-        inf = rest.substr(0, split);
-        afm = split == std::string::npos ? std::string() : rest.substr(split + 1);
-    }
+    ryfuzz::MetricsInput input;
+    if (!ryfuzz::SplitMetricsInput(data, size, &input)) return 0;
     static auto metrics = std::make_unique<ry::RyFontMetrics>();
-    if (ry::ParseFontMetricsText(afm, withInf ? &inf : nullptr, metrics.get(), (form & 2) ? 2 : 3) != 0) return 0;
+    if (ry::ParseFontMetricsText(input.afm, input.Inf(), metrics.get(), input.AverageMethod()) != 0) return 0;
 
     for (ry::PfmForm f : {ry::PfmForm::kPostScript, ry::PfmForm::kPsm}) {
         std::vector<uint8_t> image;

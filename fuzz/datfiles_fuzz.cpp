@@ -16,16 +16,12 @@
 #include <string>
 
 #include "RyApi.h"
+#include "fuzz_support.h"
 
 namespace {
 
 std::string FuzzDirectory() {
-    static const std::string dir = [] {
-        const char *tmp = std::getenv("TMPDIR");
-        std::string d = std::string(tmp && *tmp ? tmp : "/tmp") + "/ryapi_datfiles_fuzz." + std::to_string(getpid());
-        mkdir(d.c_str(), 0700);
-        return d;
-    }();
+    static const std::string dir = ryfuzz::ProcessDirectory("datfiles");
     return dir;
 }
 

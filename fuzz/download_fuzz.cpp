@@ -19,6 +19,7 @@
 #include "../tests/fonts/fontid_fixtures.h"
 #include "RyApi.h"
 #include "fonts/download.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -94,12 +95,9 @@ std::string PfbModel(const std::string &pfb, bool *truncated) {
     return out;
 }
 
+// A seed: the form byte, then the font file.
 void WriteSeed(const std::string &dir, const std::string &name, uint8_t form, const std::string &bytes) {
-    std::FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return;
-    std::fputc(form, f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    ryfuzz::WriteSeed(dir, name, std::string(1, static_cast<char>(form)) + bytes);
 }
 
 std::string Segment(int type, const std::string &data, uint32_t declared) {
@@ -135,7 +133,7 @@ void WriteSeeds(const std::string &dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (const char *seeds = std::getenv("RYAPI_FUZZ_SEEDS")) WriteSeeds(seeds);
+    ryfuzz::WriteSeedsWhenAsked(WriteSeeds);
     const char *tmp = std::getenv("TMPDIR");
     std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmp && *tmp ? tmp : "/tmp");
     char name[] = "/ryfuzz-download-XXXXXX";

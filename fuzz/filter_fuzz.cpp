@@ -12,11 +12,14 @@
 #include <string>
 
 #include "RyApi.h"
+#include "fuzz_support.h"
 #include "macros/macros.h"
 #include "macros/stream.h"
 #include "platform/scratch.h"
 
 namespace {
+
+using ryfuzz::WriteSeed;
 
 class CountingSink final : public ry::mac::Sink {
 public:
@@ -24,13 +27,6 @@ public:
     RyResult Error() const override { return RY_OK; }
     size_t written = 0;
 };
-
-void WriteSeed(const std::string &dir, const std::string &name, const std::string &bytes) {
-    std::FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 void WriteSeeds(const std::string &dir) {
     const std::string pcl = std::string("\x1b%-12345X@PJL ENTER LANGUAGE = PCL\n\x1b" "E\x1b&l1o26a0L\x1b*b3W\x1b" "E\f"
@@ -46,7 +42,7 @@ void WriteSeeds(const std::string &dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (const char *dir = std::getenv("RYAPI_FUZZ_SEEDS")) WriteSeeds(dir);
+    ryfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

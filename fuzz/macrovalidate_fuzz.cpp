@@ -12,18 +12,14 @@
 #include <string>
 
 #include "RyApi.h"
+#include "fuzz_support.h"
 #include "macros/macros.h"
 #include "output/printer_name.h"
 #include "platform/scratch.h"
 
 namespace {
 
-void WriteSeed(const std::string &dir, const std::string &name, const std::string &bytes) {
-    std::FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using ryfuzz::WriteSeed;
 
 void WriteSeeds(const std::string &dir) {
     WriteSeed(dir, "pcl", std::string("\x05\x00", 2) + "\x1b&f7y0Xdata\x1b&f1X");
@@ -39,7 +35,7 @@ void WriteSeeds(const std::string &dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (const char *dir = std::getenv("RYAPI_FUZZ_SEEDS")) WriteSeeds(dir);
+    ryfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

@@ -12,15 +12,11 @@
 
 #include "../tests/convert_pcl/builders.h"
 #include "fonts/printerfont_pbm.h"
+#include "fuzz_support.h"
 
 namespace {
 
-void WriteSeed(const std::string &dir, const std::string &name, const std::string &bytes) {
-    std::FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using ryfuzz::WriteSeed;
 
 void WriteSeeds(const std::string &dir) {
     using namespace convtest;
@@ -37,7 +33,7 @@ void WriteSeeds(const std::string &dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (const char *dir = std::getenv("RYAPI_FUZZ_SEEDS")) WriteSeeds(dir);
+    ryfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

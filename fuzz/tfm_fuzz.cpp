@@ -16,17 +16,13 @@
 
 #include "../tests/convert_pcl/builders.h"
 #include "fonts/tfm.h"
+#include "fuzz_support.h"
 
 namespace {
 
-const char *const kRequests[] = {"19U", "10L", "", "8U", "12345"};
+using ryfuzz::WriteSeed;
 
-void WriteSeed(const std::string &dir, const std::string &name, const std::string &bytes) {
-    std::FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
-    if (!f) return;
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+const char *const kRequests[] = {"19U", "10L", "", "8U", "12345"};
 
 std::string Font(bool big, int pitch) {
     convtest::Tfm t(big);
@@ -53,7 +49,7 @@ void WriteSeeds(const std::string &dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    if (const char *dir = std::getenv("RYAPI_FUZZ_SEEDS")) WriteSeeds(dir);
+    ryfuzz::WriteSeedsWhenAsked(WriteSeeds);
     return 0;
 }
 

@@ -5,11 +5,8 @@
 # Usage: config.sh <repository root>
 set -eu
 root=$1
-seconds=${FUZZ_SECONDS:-60}
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
-
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_ini fuzz_qsf >/dev/null
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 60 ini qsf
 
 corpus="$build/config-corpus"
 rm -rf "$corpus"
@@ -35,15 +32,5 @@ done
     printf 'table two'
 } >"$corpus/qsf/header"
 
-run() {  # run <target> <max_len>: fuzzes from the seeds; a finding fails the step
-    echo "fuzz_$1: $seconds s"
-    log="$build/fuzz-$1.log"
-    if ! (cd "$build" && "$build/fuzz/fuzz_$1" -max_total_time="$seconds" -max_len="$2" -timeout=10 \
-            "$corpus/$1" </dev/null >"$log" 2>&1); then
-        tail -n 60 "$log"
-        exit 1
-    fi
-    tail -n 1 "$log"
-}
-run ini 4096
-run qsf 2048
+fuzz_run ini "$corpus/ini" -max_len=4096 -timeout=10
+fuzz_run qsf "$corpus/qsf" -max_len=2048 -timeout=10

@@ -5,12 +5,10 @@
 # Usage: convert.sh <repository root>
 set -eu
 root=$1
-seconds=${FUZZ_SECONDS:-30}
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
 urw=/usr/share/fonts/type1/urw-base35
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_convert >/dev/null
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 30 convert
 
 seeds="$build/convert-seeds"
 corpus="$build/convert-corpus"
@@ -25,12 +23,4 @@ done
 # A pi font whose codes come from the C field.
 { printf '\001MSMenuName (Dingbats)\nPi true\n\f'; cat "$urw/D050000L.afm"; } >"$seeds/D050000L-pi"
 
-log="$build/fuzz-convert.log"
-echo "fuzz_convert: $seconds s"
-if "$build/fuzz/fuzz_convert" -max_total_time="$seconds" -max_len=70000 -timeout=20 \
-    -print_final_stats=1 "$corpus" "$seeds" </dev/null >"$log" 2>&1; then
-    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$log" | tail -n 2
-else
-    tail -n 60 "$log"
-    exit 1
-fi
+fuzz_run convert "$corpus" "$seeds" -max_len=70000 -timeout=20 -print_final_stats=1

@@ -6,9 +6,8 @@
 # start of a real PFB program.  $1: the repository root.
 set -eu
 root=$1
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_download
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 30 download
 
 corpus="$build/download-corpus"
 mkdir -p "$corpus"
@@ -20,11 +19,4 @@ if [ -f "$urw/D050000L.t1" ]; then
     { printf '\000'; head -c 6000 "$scratch/d.pfb"; } >"$corpus/real-pfb"
 fi
 
-log="$build/fuzz-download.log"
-echo "fuzz_download: ${FUZZ_SECONDS:-30} s"
-if ! RYAPI_FUZZ_SEEDS="$corpus" "$build/fuzz/fuzz_download" -max_total_time="${FUZZ_SECONDS:-30}" \
-        -max_len=16384 -timeout=10 "$corpus" </dev/null >"$log" 2>&1; then
-    tail -n 60 "$log"
-    exit 1
-fi
-tail -n 1 "$log"
+fuzz_run download "$corpus" -max_len=16384 -timeout=10

@@ -5,12 +5,10 @@
 # Usage: fonts-metrics.sh <repository root>
 set -eu
 root=$1
-seconds=${FUZZ_SECONDS:-60}
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
 urw=/usr/share/fonts/type1/urw-base35
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_afm fuzz_pfm >/dev/null
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 60 afm pfm
 
 seeds="$build/seeds"
 rm -rf "$seeds" "$build/metrics-corpus"
@@ -51,15 +49,7 @@ for f in NimbusSans-Regular NimbusRoman-Bold NimbusMonoPS-Regular; do
 done
 
 run() {  # run <target> <max_len>: fuzzes from the seeds; on a finding, shows the log and fails
-    log="$build/fuzz-$1.log"
-    echo "fuzz_$1: $seconds s"
-    if "$build/fuzz/fuzz_$1" -max_total_time="$seconds" -max_len="$2" -timeout=20 \
-        -print_final_stats=1 "$build/metrics-corpus/$1" "$seeds/$1" </dev/null >"$log" 2>&1; then
-        grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$log" | tail -n 2
-    else
-        tail -n 60 "$log"
-        return 1
-    fi
+    fuzz_run "$1" "$build/metrics-corpus/$1" "$seeds/$1" -max_len="$2" -timeout=20 -print_final_stats=1
 }
 status=0
 run afm 70000 || status=1  # past the 65534-byte limit

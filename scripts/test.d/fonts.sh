@@ -6,9 +6,8 @@
 # fonts.  $1: the repository root.
 set -eu
 root=$1
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_softfont fuzz_queryinfo
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 60 softfont queryinfo
 
 soft="$build/softfont-corpus"
 query="$build/queryinfo-corpus"
@@ -34,15 +33,5 @@ PY
     fi
 fi
 
-run() {  # run <target> <corpus> <max_len>: a finding fails the step and shows the log
-    log="$build/fuzz-$1.log"
-    echo "fuzz_$1: ${FUZZ_SECONDS:-60} s"
-    if ! RYAPI_FUZZ_SEEDS="$2" "$build/fuzz/fuzz_$1" -max_total_time="${FUZZ_SECONDS:-60}" -max_len="$3" \
-            -timeout=10 "$2" </dev/null >"$log" 2>&1; then
-        tail -n 60 "$log"
-        exit 1
-    fi
-    tail -n 1 "$log"
-}
-run softfont "$soft" 512
-run queryinfo "$query" 16384
+fuzz_run softfont "$soft" -max_len=512 -timeout=10
+fuzz_run queryinfo "$query" -max_len=16384 -timeout=10

@@ -5,9 +5,8 @@
 # repository root.
 set -eu
 root=$1
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_filter fuzz_macrovalidate
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 30 filter macrovalidate
 
 filter="$build/filter-corpus"
 validate="$build/macrovalidate-corpus"
@@ -22,15 +21,5 @@ if command -v gs >/dev/null 2>&1; then
     fi
 fi
 
-run() {  # run <target> <corpus> <max_len>: a finding fails the step and shows the log
-    log="$build/fuzz-$1.log"
-    echo "fuzz_$1: ${FUZZ_SECONDS:-30} s"
-    if ! RYAPI_FUZZ_SEEDS="$2" "$build/fuzz/fuzz_$1" -max_total_time="${FUZZ_SECONDS:-30}" -max_len="$3" \
-            -timeout=10 "$2" </dev/null >"$log" 2>&1; then
-        tail -n 60 "$log"
-        exit 1
-    fi
-    tail -n 1 "$log"
-}
-run filter "$filter" 16384
-run macrovalidate "$validate" 8192
+fuzz_run filter "$filter" -max_len=16384 -timeout=10
+fuzz_run macrovalidate "$validate" -max_len=8192 -timeout=10

@@ -5,10 +5,8 @@
 # $1: the repository root.
 set -eu
 root=$1
-seconds=${FUZZ_SECONDS:-60}
-build="$root/build-fuzz"  # one clang build shared by every fuzz step
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DRYAPI_FUZZ=ON -DRYAPI_TESTS=OFF >/dev/null
-cmake --build "$build" -j 2 --target fuzz_opc fuzz_datfiles >/dev/null
+. "$root/scripts/fuzzlib.sh"
+fuzz_setup 60 opc datfiles
 
 opc="$build/opc-corpus"
 dat="$build/datfiles-corpus"
@@ -20,15 +18,5 @@ printf '\007\001[Format]\r\nStyle=1\r\n[Spin Limits]\r\n300=-5;5;1\r\n[Dialogs]\
 printf '\000#!Office printer setup\n"T05","x","y","z","w",1,2,3,"S"\n\377\001#!Printer settings\n\377\004#!not listed\n\377\002no description\n' >"$dat/mixed"
 printf '\000  #!  \000hidden\n\377\003#!%s\n' "$(head -c 80 /dev/zero | tr '\0' 'x')" >"$dat/long"
 
-run() {  # run <target> <corpus> <max_len>: a finding fails the step and shows the log
-    log="$build/fuzz-$1.log"
-    echo "fuzz_$1: $seconds s"
-    if ! "$build/fuzz/fuzz_$1" -max_total_time="$seconds" -max_len="$3" -timeout=10 \
-            "$2" </dev/null >"$log" 2>&1; then
-        tail -n 60 "$log"
-        exit 1
-    fi
-    tail -n 1 "$log"
-}
-run opc "$opc" 4096
-run datfiles "$dat" 4096
+fuzz_run opc "$opc" -max_len=4096 -timeout=10
+fuzz_run datfiles "$dat" -max_len=4096 -timeout=10
