@@ -44,7 +44,14 @@ public:
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
     Socket(Socket &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Socket &operator=(Socket &&other) noexcept;
+    Socket &operator=(Socket &&other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = other.fd_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
 
     // Connects to `address`, waiting at most `timeoutMs`; false when the
     // address did not accept in time (the socket is then closed).

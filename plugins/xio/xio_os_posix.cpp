@@ -71,15 +71,6 @@ WaitStatus WaitFor(int fd, short events, int64_t deadline) {
 
 }  // namespace
 
-Socket &Socket::operator=(Socket &&other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 void Socket::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -70,15 +70,6 @@ int64_t MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
 
 void SleepMs(int ms) { Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0); }
 
-Socket &Socket::operator=(Socket &&other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
 void Socket::Close() {
     if (fd_ >= 0) ::closesocket(AsSocket(fd_));
     fd_ = -1;
