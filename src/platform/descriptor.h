@@ -57,6 +57,9 @@ public:
 
 private:
     friend struct NativeAccess;
+    // Closes an owned native value (the host's part; false when the close
+    // failed).
+    static bool ReleaseNative(intptr_t native);
     static constexpr intptr_t kNone = -1;
     intptr_t native_ = kNone;
     bool owned_ = false;

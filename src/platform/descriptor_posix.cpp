@@ -14,27 +14,6 @@
 
 namespace ry::os {
 
-Handle::~Handle() {
-    if (owned_ && native_ >= 0) close(static_cast<int>(native_));
-}
-
-Handle::Handle(Handle &&other) noexcept : native_(other.native_), owned_(other.owned_), error_(other.error_) {
-    other.native_ = kNone;
-    other.owned_ = false;
-}
-
-Handle &Handle::operator=(Handle &&other) noexcept {
-    if (this != &other) {
-        if (owned_ && native_ >= 0) close(static_cast<int>(native_));
-        native_ = other.native_;
-        owned_ = other.owned_;
-        error_ = other.error_;
-        other.native_ = kNone;
-        other.owned_ = false;
-    }
-    return *this;
-}
-
 bool Handle::OpenForReading(const std::string &path) {
     Close();
     error_ = RY_OK;
@@ -101,16 +80,10 @@ int64_t Handle::Seek(int64_t offset, int origin) {
     return static_cast<int64_t>(position);
 }
 
-bool Handle::Close() {
-    if (native_ == kNone) return true;
-    bool ok = true;
+bool Handle::ReleaseNative(intptr_t native) {
     // A close interrupted by a signal has still released the descriptor on
     // Linux, so it is not retried.
-    if (owned_) ok = close(static_cast<int>(native_)) == 0 || errno == EINTR;
-    native_ = kNone;
-    owned_ = false;
-    if (!ok) error_ = RY_E_CLOSE;
-    return ok;
+    return close(static_cast<int>(native)) == 0 || errno == EINTR;
 }
 
 }  // namespace ry::os

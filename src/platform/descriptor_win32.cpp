@@ -12,27 +12,6 @@ namespace {
 HANDLE AsHandle(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 }  // namespace
 
-Handle::~Handle() {
-    if (owned_ && native_ != kNone) CloseHandle(AsHandle(native_));
-}
-
-Handle::Handle(Handle &&other) noexcept : native_(other.native_), owned_(other.owned_), error_(other.error_) {
-    other.native_ = kNone;
-    other.owned_ = false;
-}
-
-Handle &Handle::operator=(Handle &&other) noexcept {
-    if (this != &other) {
-        if (owned_ && native_ != kNone) CloseHandle(AsHandle(native_));
-        native_ = other.native_;
-        owned_ = other.owned_;
-        error_ = other.error_;
-        other.native_ = kNone;
-        other.owned_ = false;
-    }
-    return *this;
-}
-
 bool Handle::OpenForReading(const std::string &path) {
     Close();
     error_ = RY_OK;
@@ -96,14 +75,6 @@ int64_t Handle::Seek(int64_t offset, int origin) {
     return static_cast<int64_t>(position.QuadPart);
 }
 
-bool Handle::Close() {
-    if (native_ == kNone) return true;
-    bool ok = true;
-    if (owned_) ok = CloseHandle(AsHandle(native_)) != 0;
-    native_ = kNone;
-    owned_ = false;
-    if (!ok) error_ = RY_E_CLOSE;
-    return ok;
-}
+bool Handle::ReleaseNative(intptr_t native) { return CloseHandle(AsHandle(native)) != 0; }
 
 }  // namespace ry::os
