@@ -116,9 +116,7 @@ private:
 
 // A file of the walk that a check may open: a regular file whose path fits
 // an entry.
-bool Offerable(const std::string &path, const os::DirEntry &entry) {
-    return entry.isRegular && path.size() < kMaxPath;
-}
+bool Offerable(const std::string &path, const WalkFile &file) { return file.IsRegular() && path.size() < kMaxPath; }
 
 // Runs a search's walk; running out of memory ends it with what was found.
 template <typename OnDirectory, typename OnFile>
@@ -130,7 +128,7 @@ void RunWalk(const SearchRequest &request, OnDirectory &&onDirectory, OnFile &&o
     }
 }
 
-WalkStep NoDirectoryWork(const std::string &) { return WalkStep::Continue; }
+WalkStep NoDirectoryWork(const std::string &, const os::DirectoryListing *) { return WalkStep::Continue; }
 
 // ---------------------------------------------------------------------------
 // Fonts
@@ -187,6 +185,20 @@ std::string TfmPathBeside(const std::string &fontPath) {
     return fontPath.substr(0, name + keep) + kTfmNameTail;
 }
 
+// Whether the TFM file beside a font exists, as FileExists(tfm) answers.
+// When the font's directory was listed and the TFM's name is a name of that
+// directory, the listing answers a missing file (in any letter case) at
+// once, and a present one is asked about under the name it has on disk, so
+// neither pass looks through the directory again.
+bool TfmBesideExists(const std::string &tfm, size_t prefix, const os::DirectoryListing *listing) {
+    if (!listing || FileNamePart(tfm) != prefix) return FileExists(tfm.c_str());
+    const size_t at = listing->Find(tfm.data() + prefix, tfm.size() - prefix);
+    if (at == os::DirectoryListing::npos) return false;
+    std::string onDisk = tfm.substr(0, prefix);
+    onDisk.append(listing->name(at), listing->nameLength(at));
+    return FileExists(onDisk.c_str());
+}
+
 class FontSearch {
 public:
     FontSearch(FindList *list, int32_t typeFilter, int32_t categoryFilter, int32_t mode, RyFindProgress progress,
@@ -195,26 +207,36 @@ public:
           acceptMetrics_(categoryFilter == static_cast<int32_t>(RY_FONT_CATEGORY_PROGRAM) ? 0 : 1),
           progress_(progress), total_(total) {}
 
-    // The glue phase of one directory.
-    WalkStep GluePhase(const std::string &directory) {
+    // The glue phase of one directory.  With the directory's listing at
+    // hand, a missing glue file costs nothing, and a present one is read
+    // under the name it has on disk (the one the path's resolution finds).
+    WalkStep GluePhase(const std::string &directory, const os::DirectoryListing *listing) {
         if (!ReadsGlueFiles(typeFilter_)) return WalkStep::Continue;
-        const std::string gluePath = JoinPath(directory, kGlueFileName);
+        std::string gluePath = JoinPath(directory, kGlueFileName);
         if (gluePath.size() >= kMaxPath) return WalkStep::Continue;
+        if (listing) {
+            const size_t at = listing->Find(kGlueFileName, sizeof kGlueFileName - 1);
+            if (at == os::DirectoryListing::npos) return WalkStep::Continue;
+            gluePath.resize(gluePath.size() - (sizeof kGlueFileName - 1));
+            gluePath.append(listing->name(at), listing->nameLength(at));
+        }
         const GlueFile glue = ReadGlueFile(gluePath);
         for (const GlueEntry &entry : glue.entries) {
-            if (Check(entry.fontPath, &entry) == Outcome::OutOfMemory || list_->Full()) return WalkStep::Stop;
+            if (Check(entry.fontPath, &entry, 0, nullptr) == Outcome::OutOfMemory || list_->Full())
+                return WalkStep::Stop;
         }
         return WalkStep::Continue;
     }
 
     // The directory phase: one file of the walk.
-    WalkStep DirectoryFile(const std::string &path, const os::DirEntry &entry) {
+    WalkStep DirectoryFile(const std::string &path, size_t prefix, const WalkFile &file) {
         if (progress_) {
             ++counter_;
             if (total_ > 0) progress_(nullptr, Percent());
         }
-        if (!Offerable(path, entry)) return WalkStep::Continue;
-        if (Check(path, nullptr) == Outcome::OutOfMemory || list_->Full()) return WalkStep::Stop;
+        if (!Offerable(path, file)) return WalkStep::Continue;
+        if (Check(path, nullptr, prefix, file.listing()) == Outcome::OutOfMemory || list_->Full())
+            return WalkStep::Stop;
         return WalkStep::Continue;
     }
 
@@ -225,8 +247,11 @@ private:
     // grown since it was counted.
     uint32_t Percent() const { return static_cast<uint32_t>(std::min<uint64_t>(counter_ * 100 / total_, 100)); }
 
-    // The font check of one candidate, with or without its glue entry.
-    Outcome Check(const std::string &path, const GlueEntry *glue) {
+    // The font check of one candidate, with or without its glue entry;
+    // without one, `prefix` is the length of the path's directory part and
+    // `listing` that directory's entries (null when not at hand).
+    Outcome Check(const std::string &path, const GlueEntry *glue, size_t prefix,
+                  const os::DirectoryListing *listing) {
         if (path.empty() || path.size() >= kMaxPath) return Outcome::Skipped;
         if (glue) {
             // A glue file may name anything: only a regular file is opened.
@@ -247,7 +272,9 @@ private:
             }
             // A TFM path that would not fit the companion fields counts as
             // missing.
-            if (!tfm.empty() && tfm.size() < kMaxPath && FileExists(tfm.c_str())) {
+            const bool tfmFound = !tfm.empty() && tfm.size() < kMaxPath &&
+                                  (glue ? FileExists(tfm.c_str()) : TfmBesideExists(tfm, prefix, listing));
+            if (tfmFound) {
                 CopyText(info.companionPath1, tfm);
                 CopyText(info.companionPath2, tfm);
             } else if (mode_ == RY_QUERY_PROGRAM || mode_ == RY_QUERY_METRICS) {
@@ -281,7 +308,7 @@ private:
 uint64_t CountFiles(const SearchRequest &request) {
     uint64_t total = 0;
     DirectoryWalk(request.recurse).Walk(request.directory, NoDirectoryWork,
-                                        [&](const std::string &, size_t, const os::DirEntry &) {
+                                        [&](const std::string &, size_t, const WalkFile &) {
                                             ++total;
                                             return WalkStep::Continue;
                                         });
@@ -305,9 +332,12 @@ RyFindEntry *FindFonts(const SearchRequest &request, int32_t typeFilter, int32_t
     }
     FontSearch search(&list, typeFilter, categoryFilter, mode, progress, total);
     RunWalk(
-        request, [&](const std::string &directory) { return search.GluePhase(directory); },
-        [&](const std::string &path, size_t, const os::DirEntry &entry) {
-            return search.DirectoryFile(path, entry);
+        request,
+        [&](const std::string &directory, const os::DirectoryListing *listing) {
+            return search.GluePhase(directory, listing);
+        },
+        [&](const std::string &path, size_t prefix, const WalkFile &file) {
+            return search.DirectoryFile(path, prefix, file);
         });
     return list.Release(request.count);
 }
@@ -315,8 +345,9 @@ RyFindEntry *FindFonts(const SearchRequest &request, int32_t typeFilter, int32_t
 RyFindEntry *FindMacros(const SearchRequest &request, int32_t language, int32_t mode) {
     if (!RequestAccepted(request) || language < kFirstLanguage || language > kLastLanguage) return nullptr;
     FindList list(*request.count);
-    RunWalk(request, NoDirectoryWork, [&](const std::string &path, size_t prefix, const os::DirEntry &entry) {
-        if (!Offerable(path, entry)) return WalkStep::Continue;
+    RunWalk(request, NoDirectoryWork, [&](const std::string &path, size_t prefix, const WalkFile &file) {
+        uint64_t size = 0;
+        if (!Offerable(path, file) || !file.Size(&size)) return WalkStep::Continue;
         RyJobOptions options;
         std::memset(&options, 0, sizeof options);
         options.language = language;
@@ -325,7 +356,7 @@ RyFindEntry *FindMacros(const SearchRequest &request, int32_t language, int32_t 
         std::memset(&info, 0, sizeof info);
         info.flags = kMacroOwnMask | kMacroNameFromComment;  // its own filter mask: 0
         if (ValidateMacro(path.c_str(), &options, &info) != RY_OK) return WalkStep::Continue;
-        if (!list.Add(path, RY_FIND_MACRO, prefix, entry.size, &info, sizeof info)) return WalkStep::Stop;
+        if (!list.Add(path, RY_FIND_MACRO, prefix, size, &info, sizeof info)) return WalkStep::Stop;
         return list.Full() ? WalkStep::Stop : WalkStep::Continue;
     });
     return list.Release(request.count);
@@ -334,9 +365,10 @@ RyFindEntry *FindMacros(const SearchRequest &request, int32_t language, int32_t 
 RyFindEntry *FindDemos(const SearchRequest &request) {
     if (!RequestAccepted(request)) return nullptr;
     FindList list(*request.count);
-    RunWalk(request, NoDirectoryWork, [&](const std::string &path, size_t prefix, const os::DirEntry &entry) {
-        if (!Offerable(path, entry) || IsExcludedExtension(path)) return WalkStep::Continue;
-        if (!list.Add(path, RY_FIND_DEMO, prefix, entry.size, nullptr, 0)) return WalkStep::Stop;
+    RunWalk(request, NoDirectoryWork, [&](const std::string &path, size_t prefix, const WalkFile &file) {
+        uint64_t size = 0;
+        if (!Offerable(path, file) || IsExcludedExtension(path) || !file.Size(&size)) return WalkStep::Continue;
+        if (!list.Add(path, RY_FIND_DEMO, prefix, size, nullptr, 0)) return WalkStep::Stop;
         return list.Full() ? WalkStep::Stop : WalkStep::Continue;
     });
     return list.Release(request.count);

@@ -1,0 +1,82 @@
+// Directories listed for a tree walk: one open directory, its entries sorted
+// by name with their kind, and the names below it reached relative to it.
+//
+// Unlike Enumerate (platform.h), a listing asks the host nothing per entry
+// when the directory entry itself tells a regular file from a directory:
+// only links and entries of unknown kind (file systems that do not record
+// the kind) are looked up, relative to the open directory, following links.
+// The size of a regular file is looked up only when asked for.  A name that
+// vanishes between the listing and a later question is simply gone (no
+// size, and whatever opens it finds nothing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/descriptor.h"
+#include "platform/platform.h"
+
+namespace ry::os {
+
+enum class EntryKind : uint8_t {
+    File,       // a regular file (or a link to one)
+    Directory,  // a directory (or a link to one)
+    Other,      // a device, FIFO, socket, dangling link, or gone
+};
+
+class DirectoryListing {
+public:
+    DirectoryListing() = default;
+    ~DirectoryListing();
+    DirectoryListing(const DirectoryListing &) = delete;
+    DirectoryListing &operator=(const DirectoryListing &) = delete;
+
+    // Opens and lists the directory at `path` (resolved as platform.h says,
+    // the spelling given tried first).  False when it cannot be opened as a
+    // directory; the listing is then empty.
+    bool Open(const std::string &path);
+    // Opens and lists the entry `index` of `parent`, a directory; `path` is
+    // that directory's full path (the library's text), used where the host
+    // has no directory-relative open.
+    bool OpenEntry(const DirectoryListing &parent, size_t index, const std::string &path);
+
+    // Device and inode of the open directory (links followed).
+    const FileIdentity &identity() const { return identity_; }
+
+    // The entries, sorted by name (byte order), without "." and "..".
+    size_t size() const { return entries_.size(); }
+    const char *name(size_t index) const { return names_.data() + entries_[index].offset; }
+    size_t nameLength(size_t index) const { return entries_[index].length; }
+    EntryKind kind(size_t index) const { return entries_[index].kind; }
+
+    // The size of the regular file at `index`, looked up (relative to the
+    // directory, links followed) when the listing did not learn it.  False
+    // when the entry is no regular file or is no longer there.
+    bool FileSize(size_t index, uint64_t *size);
+
+    // The entry whose name equals `name`, else the first (in byte order)
+    // that equals it without regard to ASCII letter case; npos when none.
+    size_t Find(const char *name, size_t length) const;
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+private:
+    struct Entry {
+        uint32_t offset;  // of the name in names_ (NUL-terminated)
+        uint32_t length;
+        EntryKind kind;
+        bool sized;
+        uint64_t size;
+    };
+    void Close();
+    bool List();
+
+    Handle handle_;
+    std::string path_;  // hosts without directory-relative calls
+    FileIdentity identity_;
+    std::string names_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace ry::os

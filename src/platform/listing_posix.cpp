@@ -1,0 +1,159 @@
+#include "platform/listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/native.h"
+
+namespace ry::os {
+
+namespace {
+
+int OpenDirectoryAt(int parent, const char *path) {
+    int fd;
+    do {
+        fd = openat(parent, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// RAII for the stream that reads the entries (it owns a duplicate of the
+// directory's descriptor, which stays open for the questions after it).
+struct DirCloser {
+    void operator()(DIR *d) const { closedir(d); }
+};
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+DirectoryListing::~DirectoryListing() = default;
+
+void DirectoryListing::Close() {
+    handle_ = Handle();
+    identity_ = FileIdentity();
+    names_.clear();
+    entries_.clear();
+}
+
+bool DirectoryListing::Open(const std::string &path) {
+    Close();
+    // The spelling given first; a missing name is resolved and tried again.
+    const std::string host = HostPath(path);
+    int fd = OpenDirectoryAt(AT_FDCWD, host.empty() ? "." : host.c_str());
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !host.empty()) {
+        const std::string resolved = ResolvePath(path);
+        if (resolved != host) fd = OpenDirectoryAt(AT_FDCWD, resolved.c_str());
+    }
+    if (fd < 0) return false;
+    handle_ = NativeAccess::Adopt(fd);
+    return List();
+}
+
+bool DirectoryListing::OpenEntry(const DirectoryListing &parent, size_t index, const std::string &) {
+    Close();
+    if (!parent.handle_.IsOpen() || index >= parent.entries_.size()) return false;
+    const int fd = OpenDirectoryAt(NativeAccess::Of(parent.handle_), parent.name(index));
+    if (fd < 0) return false;
+    handle_ = NativeAccess::Adopt(fd);
+    return List();
+}
+
+bool DirectoryListing::List() {
+    const int fd = NativeAccess::Of(handle_);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        Close();
+        return false;
+    }
+    identity_.device = static_cast<uint64_t>(st.st_dev);
+    identity_.inode = static_cast<uint64_t>(st.st_ino);
+
+    const int reader = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (reader < 0) {
+        Close();
+        return false;
+    }
+    std::unique_ptr<DIR, DirCloser> stream(fdopendir(reader));
+    if (!stream) {
+        ::close(reader);
+        Close();
+        return false;
+    }
+    while (const dirent *found = readdir(stream.get())) {
+        const char *name = found->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        Entry entry;
+        entry.offset = static_cast<uint32_t>(names_.size());
+        entry.length = static_cast<uint32_t>(std::strlen(name));
+        entry.sized = false;
+        entry.size = 0;
+        switch (found->d_type) {
+        case DT_REG: entry.kind = EntryKind::File; break;
+        case DT_DIR: entry.kind = EntryKind::Directory; break;
+        case DT_LNK:
+        case DT_UNKNOWN:
+            // The entry does not tell: ask about what the name leads to.
+            if (fstatat(fd, name, &st, 0) != 0) {
+                entry.kind = EntryKind::Other;
+            } else if (S_ISDIR(st.st_mode)) {
+                entry.kind = EntryKind::Directory;
+            } else if (S_ISREG(st.st_mode)) {
+                entry.kind = EntryKind::File;
+                entry.sized = true;
+                entry.size = static_cast<uint64_t>(st.st_size);
+            } else {
+                entry.kind = EntryKind::Other;
+            }
+            break;
+        default: entry.kind = EntryKind::Other; break;
+        }
+        names_.append(name, entry.length + 1);
+        entries_.push_back(entry);
+    }
+    const char *names = names_.data();
+    std::sort(entries_.begin(), entries_.end(), [names](const Entry &a, const Entry &b) {
+        return std::strcmp(names + a.offset, names + b.offset) < 0;
+    });
+    return true;
+}
+
+bool DirectoryListing::FileSize(size_t index, uint64_t *size) {
+    if (index >= entries_.size()) return false;
+    Entry &entry = entries_[index];
+    if (entry.kind != EntryKind::File) return false;
+    if (!entry.sized) {
+        struct stat st;
+        if (fstatat(NativeAccess::Of(handle_), name(index), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+        entry.sized = true;
+        entry.size = static_cast<uint64_t>(st.st_size);
+    }
+    *size = entry.size;
+    return true;
+}
+
+size_t DirectoryListing::Find(const char *wanted, size_t length) const {
+    size_t variant = npos;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].length != length) continue;
+        const char *candidate = name(i);
+        if (std::memcmp(candidate, wanted, length) == 0) return i;
+        if (variant == npos && EqualsIgnoringCase(candidate, wanted, length)) variant = i;
+    }
+    return variant;
+}
+
+}  // namespace ry::os

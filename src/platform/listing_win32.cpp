@@ -1,0 +1,80 @@
+// Directory listings on Windows: the host's enumeration tells every entry's
+// kind and size, so nothing is asked per entry; a directory below is opened
+// by its path.
+#include "platform/listing.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ry::os {
+
+namespace {
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+DirectoryListing::~DirectoryListing() = default;
+
+void DirectoryListing::Close() {
+    path_.clear();
+    identity_ = FileIdentity();
+    names_.clear();
+    entries_.clear();
+}
+
+bool DirectoryListing::Open(const std::string &path) {
+    Close();
+    const std::string directory = path.empty() ? std::string(".") : path;
+    FileStatus status;
+    if (!Stat(directory, &status) || !status.isDirectory || !Identify(directory, &identity_)) {
+        Close();
+        return false;
+    }
+    path_ = directory;
+    return List();
+}
+
+bool DirectoryListing::OpenEntry(const DirectoryListing &, size_t, const std::string &path) { return Open(path); }
+
+bool DirectoryListing::List() {
+    const char last = path_.back();
+    const std::string pattern = path_ + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + "*.*";
+    // Enumerate gives the entries sorted by name already.
+    for (const DirEntry &found : Enumerate(pattern)) {
+        Entry entry;
+        entry.offset = static_cast<uint32_t>(names_.size());
+        entry.length = static_cast<uint32_t>(found.name.size());
+        entry.kind = found.isDirectory ? EntryKind::Directory : found.isRegular ? EntryKind::File : EntryKind::Other;
+        entry.sized = true;
+        entry.size = found.size;
+        names_.append(found.name.c_str(), found.name.size() + 1);
+        entries_.push_back(entry);
+    }
+    return true;
+}
+
+bool DirectoryListing::FileSize(size_t index, uint64_t *size) {
+    if (index >= entries_.size() || entries_[index].kind != EntryKind::File) return false;
+    *size = entries_[index].size;
+    return true;
+}
+
+size_t DirectoryListing::Find(const char *wanted, size_t length) const {
+    size_t variant = npos;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].length != length) continue;
+        const char *candidate = name(i);
+        if (std::memcmp(candidate, wanted, length) == 0) return i;
+        if (variant == npos && EqualsIgnoringCase(candidate, wanted, length)) variant = i;
+    }
+    return variant;
+}
+
+}  // namespace ry::os
