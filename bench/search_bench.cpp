@@ -18,9 +18,19 @@
 // files, copies where linking fails) and 73 generated PCL soft fonts and PFM
 // files whose descriptions differ across the whole tree, so the list grows
 // with the tree while copies of one installed font share one entry.
-// Directories nest two levels deep.  Every side runs once to warm the cache,
-// then ROUNDS times (default 5), interleaved (the two library sides take
-// turns to follow fc-scan); the median counts.
+// Directories nest two levels deep.
+//
+// Every side runs twice to warm the caches (page and directory caches for
+// all three; fc-scan reads the files itself and keeps no cache of its own).
+// Each ratio is then measured on its own, in ROUNDS rounds (default 8) of
+// the two sides back to back, the side that goes first alternating: a run
+// of fc-scan leaves the processor's caches cold for whatever follows it, so
+// the two library sides are never timed after it, and RyFonFind follows
+// fc-scan in half of its rounds.  Medians count, with their spread (slowest
+// minus fastest round); each ratio is also given round by round (one
+// round's two times, so a slow stretch of a shared machine hits both sides
+// of it alike), as its median and range.  Peak RSS: fc-scan's from its
+// child processes, ours from a child that runs one search.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +48,7 @@
 #include <vector>
 
 #include "RyApi.h"
+#include "bench_util.h"
 #include "fonts/fontid_fixtures.h"
 #include "platform/platform.h"
 
@@ -61,7 +72,18 @@ double Time(const std::function<void()> &run) {
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Median and range of per-round ratios a[i] / b[i].
+void PrintRoundRatios(const char *what, const std::vector<double> &a, const std::vector<double> &b,
+                      double target) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) ratios.push_back(a[i] / b[i]);
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("ratio %s, round by round: median %.2f, range %.2f to %.2f (target >= %.1f)\n", what,
+                Median(ratios), *lo, *hi, target);
 }
 
 void WriteFile(const fs::path &path, const std::string &bytes) {
@@ -175,7 +197,7 @@ int main(int argc, char **argv) {
         Search(argv[2]);
         return 0;
     }
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
     const std::vector<fs::path> installed = InstalledFonts();
     if (installed.size() < 100) {
         std::fprintf(stderr, "install fonts-urw-base35 and fonts-dejavu-core (scripts/packages/search.txt)\n");
@@ -208,29 +230,70 @@ int main(int argc, char **argv) {
     if (listed != expected) return 1;
 
     const std::string fcScan = "fc-scan --format '%{file}\\n' '" + small.string() + "' >/dev/null 2>&1";
-    int fcStatus = std::system(fcScan.c_str());  // warm-up of every side
-    IdentifyAll(smallList);
-    Search(small);
-    std::vector<double> find, query, peer;
-    for (int r = 0; r < rounds; ++r) {
-        // Which of the two library sides follows fc-scan alternates.
-        if (r % 2 == 0) {
-            find.push_back(Time([&] { Search(small); }));
-            query.push_back(Time([&] { IdentifyAll(smallList); }));
-        } else {
-            query.push_back(Time([&] { IdentifyAll(smallList); }));
-            find.push_back(Time([&] { Search(small); }));
-        }
-        peer.push_back(Time([&] { fcStatus |= std::system(fcScan.c_str()); }));
+    bench::Sample find, findBesidePeer, query, peer;
+    bool peerOk = true;
+    auto runPeer = [&](bool keep) {
+        double seconds = 0;
+        peerOk &= bench::TimeCommand(fcScan, &seconds, &peer.peakKib);
+        if (keep) peer.seconds.push_back(seconds);
+    };
+    auto runFind = [&](bool keep) {
+        const double seconds = Time([&] { Search(small); });
+        if (keep) find.seconds.push_back(seconds);
+    };
+    auto runFindBesidePeer = [&](bool keep) {
+        const double seconds = Time([&] { Search(small); });
+        if (keep) findBesidePeer.seconds.push_back(seconds);
+    };
+    auto runQuery = [&](bool keep) {
+        const double seconds = Time([&] { IdentifyAll(smallList); });
+        if (keep) query.seconds.push_back(seconds);
+    };
+    for (int warm = 0; warm < 2; ++warm) {
+        runFind(false);
+        runQuery(false);
+        runPeer(false);
     }
-    const double findRate = smallFiles / Median(find), queryRate = smallFiles / Median(query),
-                 peerRate = smallFiles / Median(peer);
-    std::printf("RyFonFind:              %.3f s, %.0f files/s\n", Median(find), findRate);
-    std::printf("RyFonQueryInfo alone:   %.3f s, %.0f files/s\n", Median(query), queryRate);
-    std::printf("fc-scan:                %.3f s, %.0f files/s%s\n", Median(peer), peerRate,
-                fcStatus ? " (failed)" : "");
-    std::printf("ratio RyFonFind / fc-scan: %.1f (target >= 20)\n", findRate / peerRate);
-    std::printf("ratio RyFonFind / RyFonQueryInfo alone: %.2f (target >= 0.8)\n", findRate / queryRate);
+    // RyFonFind beside fc-scan, then beside identification alone (twice the
+    // rounds: they are short).
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            runFindBesidePeer(true);
+            runPeer(true);
+        } else {
+            runPeer(true);
+            runFindBesidePeer(true);
+        }
+    }
+    for (int r = 0; r < 2 * rounds; ++r) {
+        if (r % 2 == 0) {
+            runFind(true);
+            runQuery(true);
+        } else {
+            runQuery(true);
+            runFind(true);
+        }
+    }
+    if (!peerOk) {
+        std::fprintf(stderr, "fc-scan failed\n");
+        return 1;
+    }
+    find.peakKib = SearchPeakRss(small);
+    findBesidePeer.peakKib = query.peakKib = find.peakKib;
+    std::printf("RyFonFind:              %.3f s (+-%.3f), %.0f files/s; in the rounds beside fc-scan %.3f s "
+                "(+-%.3f)\n",
+                find.Median(), find.Spread(), smallFiles / find.Median(), findBesidePeer.Median(),
+                findBesidePeer.Spread());
+    std::printf("RyFonQueryInfo alone:   %.3f s (+-%.3f), %.0f files/s\n", query.Median(), query.Spread(),
+                smallFiles / query.Median());
+    std::printf("fc-scan:                %.3f s (+-%.3f), %.0f files/s\n", peer.Median(), peer.Spread(),
+                smallFiles / peer.Median());
+    bench::PrintRow("RyFonFind 5000 files", "fc-scan", findBesidePeer, peer, 20);
+    bench::PrintRow("RyFonFind 5000 files", "RyFonQueryInfo alone", find, query, 0.8);
+    std::printf("ratio RyFonFind / fc-scan: %.1f (target >= 20)\n", peer.Median() / findBesidePeer.Median());
+    std::printf("ratio RyFonFind / RyFonQueryInfo alone: %.2f (target >= 0.8)\n", query.Median() / find.Median());
+    PrintRoundRatios("RyFonFind / fc-scan", peer.seconds, findBesidePeer.seconds, 20);
+    PrintRoundRatios("RyFonFind / RyFonQueryInfo alone", query.seconds, find.seconds, 0.8);
 
     // Growth: the same search over six times the files, the two trees in
     // turns.

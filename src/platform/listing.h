@@ -5,7 +5,8 @@
 // when the directory entry itself tells a regular file from a directory:
 // only links and entries of unknown kind (file systems that do not record
 // the kind) are looked up, relative to the open directory, following links.
-// The size of a regular file is looked up only when asked for.  A name that
+// The size of a regular file is looked up only when asked for (hosts whose
+// listing tells every size give that one).  A name that
 // vanishes between the listing and a later question is simply gone (no
 // size, and whatever opens it finds nothing).
 #pragma once
@@ -51,10 +52,10 @@ public:
     size_t nameLength(size_t index) const { return entries_[index].length; }
     EntryKind kind(size_t index) const { return entries_[index].kind; }
 
-    // The size of the regular file at `index`, looked up (relative to the
-    // directory, links followed) when the listing did not learn it.  False
-    // when the entry is no regular file or is no longer there.
-    bool FileSize(size_t index, uint64_t *size);
+    // The size of the regular file at `index`, looked up now (relative to
+    // the directory, links followed).  False when the entry is no regular
+    // file, or is no longer one, or is no longer there.
+    bool FileSize(size_t index, uint64_t *size) const;
 
     // The entry whose name equals `name`, else the first (in byte order)
     // that equals it without regard to ASCII letter case; npos when none.
@@ -66,8 +67,7 @@ private:
         uint32_t offset;  // of the name in names_ (NUL-terminated)
         uint32_t length;
         EntryKind kind;
-        bool sized;
-        uint64_t size;
+        uint64_t size;  // hosts whose listing tells the size
     };
     void Close();
     bool List();
@@ -78,5 +78,13 @@ private:
     std::string names_;
     std::vector<Entry> entries_;
 };
+
+#ifdef RYAPI_FAULT_HOOK
+// Test builds only: listings made while set treat every entry as one whose
+// directory entry does not tell its kind (as some file systems report it),
+// so that the look-ups those entries take run on any file system.  Hosts
+// whose listings always tell the kind ignore it.
+void SetListingKindsUnknown(bool unknown);
+#endif
 
 }  // namespace ry::os

@@ -30,6 +30,12 @@ struct DirCloser {
     void operator()(DIR *d) const { closedir(d); }
 };
 
+#ifdef RYAPI_FAULT_HOOK
+bool g_kindsUnknown = false;
+#else
+constexpr bool g_kindsUnknown = false;
+#endif
+
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
@@ -39,6 +45,10 @@ bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
 }
 
 }  // namespace
+
+#ifdef RYAPI_FAULT_HOOK
+void SetListingKindsUnknown(bool unknown) { g_kindsUnknown = unknown; }
+#endif
 
 DirectoryListing::~DirectoryListing() = default;
 
@@ -99,9 +109,9 @@ bool DirectoryListing::List() {
         Entry entry;
         entry.offset = static_cast<uint32_t>(names_.size());
         entry.length = static_cast<uint32_t>(std::strlen(name));
-        entry.sized = false;
         entry.size = 0;
-        switch (found->d_type) {
+        const unsigned type = g_kindsUnknown ? static_cast<unsigned>(DT_UNKNOWN) : found->d_type;
+        switch (type) {
         case DT_REG: entry.kind = EntryKind::File; break;
         case DT_DIR: entry.kind = EntryKind::Directory; break;
         case DT_LNK:
@@ -113,8 +123,6 @@ bool DirectoryListing::List() {
                 entry.kind = EntryKind::Directory;
             } else if (S_ISREG(st.st_mode)) {
                 entry.kind = EntryKind::File;
-                entry.sized = true;
-                entry.size = static_cast<uint64_t>(st.st_size);
             } else {
                 entry.kind = EntryKind::Other;
             }
@@ -131,17 +139,12 @@ bool DirectoryListing::List() {
     return true;
 }
 
-bool DirectoryListing::FileSize(size_t index, uint64_t *size) {
+bool DirectoryListing::FileSize(size_t index, uint64_t *size) const {
     if (index >= entries_.size()) return false;
-    Entry &entry = entries_[index];
-    if (entry.kind != EntryKind::File) return false;
-    if (!entry.sized) {
-        struct stat st;
-        if (fstatat(NativeAccess::Of(handle_), name(index), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
-        entry.sized = true;
-        entry.size = static_cast<uint64_t>(st.st_size);
-    }
-    *size = entry.size;
+    if (entries_[index].kind != EntryKind::File) return false;
+    struct stat st;
+    if (fstatat(NativeAccess::Of(handle_), name(index), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = static_cast<uint64_t>(st.st_size);
     return true;
 }
 

@@ -20,6 +20,10 @@ bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
 
 }  // namespace
 
+#ifdef RYAPI_FAULT_HOOK
+void SetListingKindsUnknown(bool) {}
+#endif
+
 DirectoryListing::~DirectoryListing() = default;
 
 void DirectoryListing::Close() {
@@ -52,7 +56,6 @@ bool DirectoryListing::List() {
         entry.offset = static_cast<uint32_t>(names_.size());
         entry.length = static_cast<uint32_t>(found.name.size());
         entry.kind = found.isDirectory ? EntryKind::Directory : found.isRegular ? EntryKind::File : EntryKind::Other;
-        entry.sized = true;
         entry.size = found.size;
         names_.append(found.name.c_str(), found.name.size() + 1);
         entries_.push_back(entry);
@@ -60,7 +63,7 @@ bool DirectoryListing::List() {
     return true;
 }
 
-bool DirectoryListing::FileSize(size_t index, uint64_t *size) {
+bool DirectoryListing::FileSize(size_t index, uint64_t *size) const {
     if (index >= entries_.size() || entries_[index].kind != EntryKind::File) return false;
     *size = entries_[index].size;
     return true;

@@ -39,7 +39,7 @@ enum class WalkStep { Continue, Stop };
 // One file of the walk, as its directory listed it.
 class WalkFile {
 public:
-    WalkFile(os::DirectoryListing *listing, size_t index) : listing_(listing), index_(index) {}
+    WalkFile(const os::DirectoryListing *listing, size_t index) : listing_(listing), index_(index) {}
     explicit WalkFile(const os::DirEntry *entry) : entry_(entry) {}
 
     // A regular file (or a link to one) when listed.
@@ -55,7 +55,7 @@ public:
     const os::DirectoryListing *listing() const { return listing_; }
 
 private:
-    os::DirectoryListing *listing_ = nullptr;
+    const os::DirectoryListing *listing_ = nullptr;
     size_t index_ = 0;
     const os::DirEntry *entry_ = nullptr;
 };

@@ -182,6 +182,38 @@ TEST(FontSearch, TypeAndCategoryFilters) {
     EXPECT_EQ(count, 0);  // filter 9 reads no glue file
 }
 
+// The glue file is found in any letter case, as a path to GLUE.TXT would
+// find it: the name as spelled first, else the first variant in byte order.
+TEST(FontSearch, GlueFileInAnyLetterCase) {
+    struct Case {
+        std::vector<std::string> glueNames;  // each names the font of its index
+        std::string listed;
+    };
+    const Case cases[] = {
+        {{"glue.txt"}, "one.sfp"},
+        {{"glue.TXT", "Glue.txt"}, "two.sfp"},  // "Glue.txt" is first in byte order
+        {{"Glue.txt", "GLUE.TXT"}, "two.sfp"},  // the name as spelled
+        {{"GLUE.TXT.bak"}, ""},
+    };
+    const char *const fonts[] = {"one.sfp", "two.sfp"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.glueNames[0]);
+        rytest::TempDir dir;
+        const std::string root = dir / "glue";
+        searchtest::MakeDir(root);
+        searchtest::MakeDir(root + "/store");
+        rytest::WriteFile(root + "/store/one.sfp", searchtest::Pcl(0, "One"));
+        rytest::WriteFile(root + "/store/two.sfp", searchtest::Pcl(0, "Two"));
+        for (size_t i = 0; i < c.glueNames.size(); ++i)
+            rytest::WriteFile(root + "/" + c.glueNames[i], "[Cartridge]\n{ " + root + "/store/" + fonts[i] + " x }\n");
+        uint16_t count = 0;
+        List list(RyFonFind(root.c_str(), &count, 26, 5, 0, 0));
+        const std::vector<std::string> expected =
+            c.listed.empty() ? std::vector<std::string>{} : std::vector<std::string>{root + "/store/" + c.listed};
+        EXPECT_EQ(list.Paths(), expected);
+    }
+}
+
 TEST(FontSearch, RecursionAndTheLimit) {
     FontTree tree;
     uint16_t count = 0;

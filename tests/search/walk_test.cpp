@@ -1,5 +1,6 @@
 // The walk under every search: link cycles, FIFOs and devices, unreadable
-// directories, and paths at the 260-byte bound.
+// directories, paths at the 260-byte bound, entries whose kind the listing
+// does not tell, and entries that change after their directory was listed.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/listing.h"
 #include "search_fixtures.h"
 
 namespace {
@@ -196,6 +198,130 @@ TEST(SearchWalk, PathsAtTheBound) {
     ASSERT_EQ(count, 1);
     EXPECT_STREQ(lenient.Entries()[0].font.companionPath1, "");
     EXPECT_STREQ(lenient.Entries()[0].font.companionPath2, "");
+}
+
+// Listings made while it lives take every entry's kind as unknown.
+class KindsUnknown {
+public:
+    explicit KindsUnknown(bool unknown) { ry::os::SetListingKindsUnknown(unknown); }
+    ~KindsUnknown() { ry::os::SetListingKindsUnknown(false); }
+};
+
+TEST(SearchWalk, EntryKindsTheListingDoesNotTellAreLookedUp) {
+    rytest::TempDir dir, other;
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    MakeDir(root + "/sub");
+    rytest::WriteFile(root + "/a.sfp", searchtest::Pcl(0, "Alpha"));
+    rytest::WriteFile(root + "/notes.txt", "twelve bytes");
+    rytest::WriteFile(root + "/sub/b.sfp", searchtest::Pcl(0, "Beta"));
+    rytest::WriteFile(other / "y.sfp", searchtest::Pcl(0, "Ypsilon") + std::string(7, 'y'));
+    rytest::WriteFile(other / "z.sfp", searchtest::Pcl(0, "Zeta"));
+    Link(other / "y.sfp", root + "/filelink.sfp");  // a link to a file is that file
+    Link(other.path(), root + "/dirlink");          // a link to a directory is walked
+    Link(root + "/nowhere", root + "/dangling.sfp");
+    ASSERT_EQ(::mkfifo((root + "/fifo.sfp").c_str(), 0644), 0);
+    const uint32_t linkedSize = static_cast<uint32_t>(rytest::ReadFile(other / "y.sfp").size());
+
+    // In listing order: a.sfp, dangling.sfp, dirlink/, fifo.sfp, filelink.sfp,
+    // notes.txt, sub/; each accepted file goes to the front.
+    const std::vector<std::string> demos = {root + "/sub/b.sfp", root + "/notes.txt", root + "/filelink.sfp",
+                                            root + "/dirlink/z.sfp", root + "/dirlink/y.sfp", root + "/a.sfp"};
+    const std::vector<std::string> fonts = {root + "/sub/b.sfp", root + "/dirlink/z.sfp", root + "/dirlink/y.sfp",
+                                            root + "/a.sfp"};
+    const std::vector<std::string> flat = {root + "/notes.txt", root + "/filelink.sfp", root + "/a.sfp"};
+    for (const bool unknown : {false, true}) {
+        SCOPED_TRACE(unknown ? "kinds unknown" : "kinds from the listing");
+        KindsUnknown kinds(unknown);
+        auto search = std::async(std::launch::async, [&] {
+            uint16_t demoCount = 0, fontCount = 0, flatCount = 0;
+            List d(RyDemFind(root.c_str(), &demoCount, 0, 1));
+            List f(RyFonFind(root.c_str(), &fontCount, 26, 5, 0, 1));
+            List n(RyDemFind(root.c_str(), &flatCount, 0, 0));
+            EXPECT_EQ(demoCount, demos.size());
+            EXPECT_EQ(fontCount, 4);
+            std::vector<uint32_t> sizes;
+            for (const Found &e : d.Entries())
+                if (e.path == root + "/filelink.sfp" || e.path == root + "/notes.txt") sizes.push_back(e.size);
+            EXPECT_EQ(sizes, (std::vector<uint32_t>{12, linkedSize}));
+            return std::make_tuple(d.Paths(), f.Paths(), n.Paths());
+        });
+        ASSERT_EQ(search.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "blocked on the FIFO";
+        const auto found = search.get();
+        EXPECT_EQ(std::get<0>(found), demos);
+        EXPECT_EQ(std::get<1>(found), fonts);
+        EXPECT_EQ(std::get<2>(found), flat);
+    }
+}
+
+// Files removed, replaced by a FIFO, or turned into a directory after the
+// listing (the progress callback runs before each file, after its
+// directory was listed).
+TEST(SearchWalk, EntriesThatChangeAfterTheListing) {
+    rytest::TempDir dir;
+    const std::string root = dir / "tree";
+    MakeDir(root);
+    MakeDir(root + "/d");
+    rytest::WriteFile(root + "/a.sfp", searchtest::Pcl(0, "Alpha"));
+    rytest::WriteFile(root + "/b.sfp", searchtest::Pcl(0, "Beta"));
+    rytest::WriteFile(root + "/c.sfp", searchtest::Pcl(0, "Gamma"));
+    rytest::WriteFile(root + "/d/e.sfp", searchtest::Pcl(0, "Epsilon"));
+    rytest::WriteFile(root + "/f.sfp", searchtest::Pcl(0, "Phi"));
+    static std::function<void()> s_change;
+    s_change = [&] {
+        ::unlink((root + "/b.sfp").c_str());
+        ::unlink((root + "/c.sfp").c_str());
+        ::mkfifo((root + "/c.sfp").c_str(), 0644);
+        ::rename((root + "/d").c_str(), (root + "/gone").c_str());
+        rytest::WriteFile(root + "/d", "now a file");
+        ::unlink((root + "/f.sfp").c_str());
+        MakeDir(root + "/f.sfp");
+        s_change = nullptr;
+    };
+    const RyFindProgress progress = [](RyFontInfo *, uint32_t) -> int32_t {
+        if (s_change) s_change();
+        return 0;
+    };
+    auto search = std::async(std::launch::async, [&] {
+        uint16_t count = 0;
+        List f(RyFonFind2(root.c_str(), &count, 26, 5, 0, 1, progress));
+        EXPECT_EQ(count, 1);
+        return f.Paths();
+    });
+    ASSERT_EQ(search.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "blocked on the FIFO";
+    EXPECT_EQ(search.get(), (std::vector<std::string>{root + "/a.sfp"}));
+}
+
+// A size is asked for when a search needs it: a file that has gone or is no
+// longer a regular file has none.
+TEST(SearchWalk, ListingSizesAreLookedUpWhenAsked) {
+    rytest::TempDir dir;
+    rytest::WriteFile(dir / "grows", "1234");
+    rytest::WriteFile(dir / "goes", "1234");
+    rytest::WriteFile(dir / "turns", "1234");
+    for (const bool unknown : {false, true}) {
+        SCOPED_TRACE(unknown ? "kinds unknown" : "kinds from the listing");
+        KindsUnknown kinds(unknown);
+        ry::os::DirectoryListing listing;
+        ASSERT_TRUE(listing.Open(dir.path()));
+        ASSERT_EQ(listing.size(), 3u);
+        rytest::WriteFile(dir / "grows", "123456789");
+        ::unlink((dir / "goes").c_str());
+        ::unlink((dir / "turns").c_str());
+        MakeDir(dir / "turns");
+        uint64_t sizes[3] = {7, 7, 7};
+        const bool known[3] = {listing.FileSize(0, &sizes[0]), listing.FileSize(1, &sizes[1]),
+                               listing.FileSize(2, &sizes[2])};
+        EXPECT_STREQ(listing.name(0), "goes");
+        EXPECT_FALSE(known[0]);
+        EXPECT_STREQ(listing.name(1), "grows");
+        EXPECT_TRUE(known[1]);
+        EXPECT_EQ(sizes[1], 9u);
+        EXPECT_FALSE(known[2]);
+        rytest::WriteFile(dir / "goes", "1234");
+        ::rmdir((dir / "turns").c_str());
+        rytest::WriteFile(dir / "turns", "1234");
+    }
 }
 
 }  // namespace
