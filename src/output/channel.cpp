@@ -245,6 +245,15 @@ bool Channel::Check() {
     return true;
 }
 
+os::StreamCopy Channel::CopyFrom(os::File &source) {
+    if (kind_ != Kind::File || error != 0 || !file_.Gathering()) return os::StreamCopy::NotTaken;
+    // The fault points and the end of the source come block by block, as
+    // in SendFileBlocks.
+    const os::StreamCopy copied = os::CopyStream(source, file_, kBlockSize);
+    if (copied == os::StreamCopy::WriteFailed) error = RY_E_WRITE;
+    return copied;
+}
+
 RyResult SendFileBlocks(os::File &stream, Channel &channel, int form) {
     if (form != 0 && form != 1) return RY_E_NOT_SUPPORTED;
     std::vector<unsigned char> buffer;
@@ -252,6 +261,14 @@ RyResult SendFileBlocks(os::File &stream, Channel &channel, int form) {
         buffer.resize(kBlockSize);
     } catch (const std::bad_alloc &) {
         return RY_E_MEMORY;
+    }
+    if (form == 0) {
+        switch (channel.CopyFrom(stream)) {
+        case os::StreamCopy::NotTaken: break;
+        case os::StreamCopy::Done: return channel.error;
+        case os::StreamCopy::ReadFailed: return RY_E_READ;
+        case os::StreamCopy::WriteFailed: return channel.error;
+        }
     }
     static const char kHex[] = "0123456789ABCDEF";
     const size_t readSize = form == 0 ? kBlockSize : kBlockSize / 2;

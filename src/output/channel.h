@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "RyApi.h"
+#include "platform/filecopy.h"
 #include "platform/platform.h"
 
 namespace ry {
@@ -46,6 +47,12 @@ public:
     // CheckChannel: false when no error is latched; true when one is, after
     // closing the channel (once).
     bool Check();
+    // The rest of a file sent unchanged, copied inside the host, where this
+    // is a channel to a regular file that gathers its blocks and nothing is
+    // latched yet (os::CopyStream; a failed write latches RY_E_WRITE).
+    // NotTaken everywhere else: devices, FIFOs, sockets, queues and the
+    // network see each block.
+    os::StreamCopy CopyFrom(os::File &source);
 
     Kind kind() const { return kind_; }
     bool IsOpen() const { return kind_ != Kind::Closed; }
@@ -69,6 +76,8 @@ void SetFileGatherBytes(size_t bytes);
 
 // SendFileBlocks: copies the stream to the channel in 2048-byte blocks, form 0
 // unchanged, form 1 as capital hexadecimal text (1024 input bytes a block).
+// Form 0 to a gathered regular file is copied inside the host instead
+// (Channel::CopyFrom), with the same bytes and results.
 // RY_E_READ read error, RY_E_MEMORY no buffer, RY_E_NOT_SUPPORTED unknown
 // form, else the channel's error.
 RyResult SendFileBlocks(os::File &stream, Channel &channel, int form);

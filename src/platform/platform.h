@@ -18,6 +18,8 @@
 //                  follow links; mapped archives             extract_posix.cpp
 //   spelling.h     existence of a name exactly as spelled    spelling_posix.cpp
 //   scratch.h      unnamed scratch files                     scratch_posix.cpp
+//   filecopy.h     the rest of one open file copied into another inside
+//                  the host                                  filecopy.cpp, filecopy_posix.cpp
 //   diagnostics.h  the RYAPI_LOG diagnostic lines            diagnostics.cpp, diagnostics_posix.cpp
 //   dostime.h      DOS dates and times as host times (internal)  posix.cpp
 //   native.h       the native value inside a handle, for the implementation
@@ -178,6 +180,7 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    friend struct StreamAccess;  // the in-host copy (filecopy.cpp)
     // The same on every host (textfile.cpp): one byte after the text mode's
     // CR LF rule; the bytes written to the stream (text mode: LF as CR LF).
     int ReadByte();
