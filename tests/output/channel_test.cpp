@@ -13,27 +13,19 @@
 #include <cstring>
 #include <string>
 
+#include "channel_scopes.h"
 #include "output/channel.h"
 #include "platform/platform.h"
 #include "support/test_util.h"
 
+using chantest::FaultGuard;
+using chantest::FileSizeLimit;
+using chantest::GatherScope;
 using rytest::Options;
 using rytest::ReadFile;
 using rytest::WriteFile;
 
 namespace {
-
-struct FaultGuard {
-    explicit FaultGuard(ry::os::FaultHook hook) { ry::os::SetFaultHook(std::move(hook)); }
-    ~FaultGuard() { ry::os::SetFaultHook(nullptr); }
-};
-
-// The gather size for the length of a test (0: block by block).
-struct GatherScope {
-    explicit GatherScope(size_t bytes) : saved(ry::FileGatherBytes()) { ry::SetFileGatherBytes(bytes); }
-    ~GatherScope() { ry::SetFileGatherBytes(saved); }
-    size_t saved;
-};
 
 class Channel : public ::testing::TestWithParam<size_t> {
     GatherScope gather_{GetParam()};
@@ -199,25 +191,6 @@ TEST(GatheredFile, SameBytesForEveryFraming) {
 
 // The host refuses to grow the file past a limit: the refusal of a deferred
 // write is a failed write (7) whether the close or a later write finds it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
-
 TEST(GatheredFile, FailedDeferredWriteIs7AtTheClose) {
     rytest::TempDir dir;
     const std::string out = dir / "out.prn";

@@ -1,0 +1,314 @@
+// Sends whose file bytes are copied inside the host (a regular file to a
+// gathered regular file), each against the same send block by block (gather
+// size 0): the same bytes and results, in every mode and framing, across
+// file systems, when the source changes size, and when a read, write or
+// flush fails in the middle of the file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "channel_scopes.h"
+#include "output/channel.h"
+#include "platform/filecopy.h"
+#include "platform/platform.h"
+#include "support/test_util.h"
+
+using chantest::FaultGuard;
+using chantest::FileSizeLimit;
+using chantest::GatherScope;
+using ry::os::FaultPoint;
+using ry::os::StreamCopy;
+using rytest::Options;
+using rytest::ReadFile;
+using rytest::WriteFile;
+
+namespace {
+
+constexpr size_t kGathered = size_t{1} << 20;
+// Larger than one piece of the copy (8 MiB), ending in a short block.
+constexpr size_t kLarge = (size_t{8} << 20) + 2049;
+
+struct Sent {
+    RyResult result;
+    std::string bytes;
+};
+
+// RyDatSendFile of `in` to `out`, which holds `old` before.
+Sent Send(const std::string &in, const std::string &out, const std::string &old, RyJobOptions options,
+          int32_t append, size_t gather) {
+    GatherScope scope(gather);
+    WriteFile(out, old);
+    const RyResult r = RyDatSendFile(in.c_str(), out.c_str(), &options, append);
+    return {r, ReadFile(out)};
+}
+
+void ExpectSame(const Sent &copied, const Sent &blocks) {
+    EXPECT_EQ(copied.result, blocks.result);
+    EXPECT_EQ(copied.bytes.size(), blocks.bytes.size());
+    EXPECT_TRUE(copied.bytes == blocks.bytes) << "the bytes differ";
+}
+
+struct Framing {
+    uint32_t flags;
+    int32_t language;
+    uint16_t copies;
+};
+constexpr Framing kFramings[] = {
+    {0, 0, 0}, {0, 5, 3}, {RY_JOB_PJL, 5, 2}, {RY_JOB_SWITCH, 3, 2}, {RY_JOB_SWITCH | RY_JOB_PJL, 0, 0}};
+
+// Overwriting or appending, framed or not, small or past a piece: the same
+// bytes as block by block; unframed sends hold exactly the copies asked.
+TEST(CopiedSend, SameBytesAsBlocksInEveryModeAndFraming) {
+    rytest::TempDir dir;
+    const std::string in = dir / "in.bin", out = dir / "out.prn";
+    const std::string old = "old contents\n";
+    for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, kLarge}) {
+        const std::string data = rytest::Pattern(size, static_cast<uint32_t>(size) + 7);
+        WriteFile(in, data);
+        for (int32_t append : {0, 1}) {
+            for (const Framing &f : kFramings) {
+                SCOPED_TRACE(testing::Message() << "size " << size << " append " << append << " flags " << f.flags
+                                                << " copies " << f.copies);
+                const auto options = Options(f.flags, f.language, f.copies);
+                const Sent copied = Send(in, out, old, options, append, kGathered);
+                ExpectSame(copied, Send(in, out, old, options, append, 0));
+                EXPECT_EQ(copied.result, RY_OK);
+                if (f.flags == 0) {
+                    std::string expected = append ? old : "";
+                    for (int i = 0; i < (f.copies ? f.copies : 1); ++i) expected += data;
+                    EXPECT_TRUE(copied.bytes == expected);
+                } else {
+                    EXPECT_NE(copied.bytes.find(data), std::string::npos);
+                }
+            }
+        }
+    }
+}
+
+bool SameFileSystem(const std::string &a, const std::string &b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+// From one file system to another (the kernel refuses copy_file_range
+// there) and back.
+TEST(CopiedSend, AcrossFileSystems) {
+    rytest::TempDir disk;
+    struct stat st;
+    if (stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode) || SameFileSystem("/dev/shm", disk.path()))
+        GTEST_SKIP() << "no second file system beside " << disk.path();
+    char shmTemplate[] = "/dev/shm/ryapi-copy.XXXXXX";
+    ASSERT_NE(mkdtemp(shmTemplate), nullptr);
+    const std::string shm = shmTemplate;
+    const std::string data = rytest::Pattern(kLarge, 3);
+    for (bool fromMemory : {true, false}) {
+        const std::string in = (fromMemory ? shm : disk.path()) + "/in.bin";
+        const std::string out = (fromMemory ? disk.path() : shm) + "/out.prn";
+        WriteFile(in, data);
+        for (int32_t append : {0, 1}) {
+            for (const Framing &f : {kFramings[1], kFramings[2]}) {
+                SCOPED_TRACE(testing::Message() << (fromMemory ? "from /dev/shm" : "to /dev/shm") << " append "
+                                                << append << " flags " << f.flags);
+                const auto options = Options(f.flags, f.language, f.copies);
+                const Sent copied = Send(in, out, "old", options, append, kGathered);
+                EXPECT_EQ(copied.result, RY_OK);
+                ExpectSame(copied, Send(in, out, "old", options, append, 0));
+            }
+        }
+        unlink(in.c_str());
+        unlink(out.c_str());
+    }
+    rmdir(shm.c_str());
+}
+
+// A fault at a read, write or flush of the file's blocks, at the first
+// block, inside the second piece, and at the last block (for reads: the
+// read that finds the end): the result and the bytes left are those of the
+// same fault block by block.
+TEST(CopiedSend, FaultInTheMiddleOfTheFileAsBlockByBlock) {
+    rytest::TempDir dir;
+    const std::string in = dir / "in.bin", out = dir / "out.prn";
+    // 4608 blocks; the PJL prologue is two writes and two flushes.
+    WriteFile(in, rytest::Pattern(size_t{9} << 20, 5));
+    const std::string outHost = ry::os::ResolvePath(out), inHost = ry::os::ResolvePath(in);
+    struct Case {
+        FaultPoint point;
+        long failAt;
+        RyResult expected;
+    } cases[] = {
+        {FaultPoint::Read, 1, RY_E_READ},     {FaultPoint::Read, 4097, RY_E_READ},
+        {FaultPoint::Read, 4609, RY_E_READ},  {FaultPoint::Write, 3, RY_E_WRITE},
+        {FaultPoint::Write, 4100, RY_E_WRITE}, {FaultPoint::Write, 4610, RY_E_WRITE},
+        {FaultPoint::Flush, 3, RY_E_WRITE},   {FaultPoint::Flush, 4099, RY_E_WRITE},
+        {FaultPoint::Flush, 4610, RY_E_WRITE},
+    };
+    for (const Case &c : cases) {
+        for (int32_t append : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "point " << static_cast<int>(c.point) << " fault " << c.failAt
+                                            << " append " << append);
+            Sent sent[2];
+            for (size_t gather : {kGathered, size_t{0}}) {
+                long seen = 0;
+                FaultGuard fault([&](FaultPoint p, const std::string &path) {
+                    return p == c.point && (path == outHost || path == inHost) && ++seen == c.failAt;
+                });
+                sent[gather ? 0 : 1] = Send(in, out, "old", Options(RY_JOB_PJL, 5), append, gather);
+            }
+            EXPECT_EQ(sent[0].result, c.expected);
+            ExpectSame(sent[0], sent[1]);
+        }
+    }
+}
+
+// A full file system (here a file size limit) in the middle of the copy:
+// a failed write (7), the bytes that fit kept, as block by block.
+TEST(CopiedSend, HostRefusingTheRestIs7) {
+    rytest::TempDir dir;
+    const std::string in = dir / "in.bin", out = dir / "out.prn";
+    const std::string data = rytest::Pattern(5 << 20, 9);
+    WriteFile(in, data);
+    for (int32_t append : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "append " << append);
+        Sent sent[2];
+        for (size_t gather : {kGathered, size_t{0}}) {
+            WriteFile(out, "");
+            FileSizeLimit limit((3 << 20) + 5);
+            sent[gather ? 0 : 1] = Send(in, out, "", Options(), append, gather);
+        }
+        EXPECT_EQ(sent[0].result, RY_E_WRITE);
+        EXPECT_EQ(sent[0].bytes.size(), size_t{(3 << 20) + 5});
+        EXPECT_TRUE(sent[0].bytes == data.substr(0, sent[0].bytes.size()));
+        ExpectSame(sent[0], sent[1]);
+    }
+}
+
+// The source shrinks or grows while it is sent (at its tenth block): a
+// shrunk file is sent up to its new end, as block by block; a grown one at
+// least up to its old end, and never past what the file holds.
+TEST(CopiedSend, SourceChangingSizeWhileSent) {
+    rytest::TempDir dir;
+    const std::string in = dir / "in.bin", out = dir / "out.prn";
+    const std::string inHost = ry::os::ResolvePath(in);
+    const size_t size = (size_t{3} << 20) + 100;
+    const std::string data = rytest::Pattern(size, 11);
+    const std::string growth = rytest::Pattern(5000, 12);
+    for (bool shrink : {true, false}) {
+        SCOPED_TRACE(shrink ? "shrinks" : "grows");
+        Sent sent[2];
+        for (size_t gather : {kGathered, size_t{0}}) {
+            WriteFile(in, data);
+            int reads = 0;
+            FaultGuard change([&](FaultPoint p, const std::string &path) {
+                if (p == FaultPoint::Read && path == inHost && ++reads == 10) {
+                    if (shrink) {
+                        EXPECT_EQ(truncate(in.c_str(), 1 << 20), 0);
+                    } else {
+                        const int fd = open(in.c_str(), O_WRONLY | O_APPEND);
+                        EXPECT_EQ(write(fd, growth.data(), growth.size()), static_cast<ssize_t>(growth.size()));
+                        close(fd);
+                    }
+                }
+                return false;
+            });
+            sent[gather ? 0 : 1] = Send(in, out, "", Options(), 0, gather);
+        }
+        EXPECT_EQ(sent[0].result, RY_OK);
+        if (shrink) {
+            EXPECT_TRUE(sent[0].bytes == data.substr(0, 1 << 20));
+            ExpectSame(sent[0], sent[1]);
+        } else {
+            const std::string grown = data + growth;
+            EXPECT_GE(sent[0].bytes.size(), size);
+            EXPECT_TRUE(sent[0].bytes == grown.substr(0, sent[0].bytes.size()));
+        }
+    }
+}
+
+// The copy starts where the source stream stands (a sender that read a
+// header first), and the channel's later writes follow the copied bytes;
+// the stream then reads on (and rewinds) as after blocks.
+TEST(CopiedSend, FromTheReadPositionToTheWritePosition) {
+    rytest::TempDir dir;
+    const std::string in = dir / "in.bin", out = dir / "out.prn";
+    const std::string data = rytest::Pattern(300000, 13);
+    WriteFile(in, data);
+    for (int mode : {ry::kModeWrite, ry::kModeAppend}) {
+        std::string result[2];
+        for (size_t gather : {kGathered, size_t{0}}) {
+            GatherScope scope(gather);
+            WriteFile(out, "old");
+            ry::os::File source;
+            ASSERT_TRUE(source.Open(in, "rb"));
+            char header[100];
+            ASSERT_EQ(source.Read(header, sizeof header), sizeof header);
+            auto options = Options();
+            ry::Channel channel(&options, mode);
+            ASSERT_EQ(channel.Open(out.c_str()), RY_OK);
+            channel.Write("head");
+            EXPECT_EQ(ry::SendFileBlocks(source, channel, 0), RY_OK);
+            EXPECT_EQ(source.Tell(), static_cast<int64_t>(data.size()));
+            EXPECT_EQ(source.Read(header, 1), 0u);
+            channel.Write("middle");
+            ASSERT_TRUE(source.Rewind());
+            EXPECT_EQ(ry::SendFileBlocks(source, channel, 0), RY_OK);
+            channel.Write("tail");
+            EXPECT_EQ(channel.Close(), RY_OK);
+            result[gather ? 0 : 1] = ReadFile(out);
+        }
+        const std::string expected =
+            std::string(mode == ry::kModeAppend ? "old" : "") + "head" + data.substr(100) + "middle" + data + "tail";
+        EXPECT_TRUE(result[0] == expected) << "mode " << mode;
+        EXPECT_TRUE(result[1] == expected) << "mode " << mode;
+    }
+}
+
+// Only a binary regular file to a gathered regular file is copied inside
+// the host; devices, FIFOs and files written block by block see blocks.
+TEST(CopiedSend, TakenOnlyBetweenRegularFiles) {
+    rytest::TempDir dir;
+    const std::string in = dir / "in.bin", fifo = dir / "printer.fifo", source = dir / "source.fifo";
+    WriteFile(in, "data\n");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(source.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(source.c_str(), O_RDWR);  // a writer, so that the source opens at once
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    struct Case {
+        std::string from;
+        const char *fromMode;
+        std::string to;
+        size_t gather;
+        StreamCopy expected;
+    } cases[] = {
+        {in, "rb", dir / "out.prn", kGathered, StreamCopy::Done},
+        {in, "rb", dir / "out.prn", 0, StreamCopy::NotTaken},
+        {in, "r", dir / "out.prn", kGathered, StreamCopy::NotTaken},  // text mode turns CR LF into LF
+        {in, "rb", "/dev/null", kGathered, StreamCopy::NotTaken},
+        {in, "rb", fifo, kGathered, StreamCopy::NotTaken},
+        {source, "rb", dir / "out.prn", kGathered, StreamCopy::NotTaken},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from + " (" + c.fromMode + ") to " + c.to + " gather " + std::to_string(c.gather));
+        GatherScope scope(c.gather);
+        ry::os::File from;
+        ASSERT_TRUE(from.Open(c.from, c.fromMode));
+        auto options = Options();
+        ry::Channel channel(&options, ry::kModeWrite);
+        ASSERT_EQ(channel.Open(c.to.c_str()), RY_OK);
+        EXPECT_EQ(channel.CopyFrom(from), c.expected);
+        EXPECT_EQ(channel.error, RY_OK);
+        EXPECT_EQ(channel.Close(), RY_OK);
+        if (c.expected == StreamCopy::Done) {
+            EXPECT_EQ(ReadFile(c.to), "data\n");
+        }
+    }
+    close(reader);
+    close(writer);
+}
+
+}  // namespace
