@@ -1,6 +1,7 @@
 // Throughput of RyDatSendFile to a regular file and to /dev/null, beside the
-// tools a user would pick for the same copy: `cat` (to a fresh file and over
-// an existing one) and `dd bs=2048` (the channel's block size).
+// tools a user would pick for the same copy: `cat` (to a fresh file, over an
+// existing one, appending to one) and `dd bs=2048` (the channel's block
+// size).
 //
 //   cmake -S . -B build-bench -DRYAPI_BENCH=ON && cmake --build build-bench --target bench_send
 //   build-bench/bench/bench_send [DIRECTORY] [MIB] [ROUNDS]
@@ -8,7 +9,10 @@
 // Writes a file of MIB mebibytes (default 1024) in DIRECTORY (default the
 // temporary directory), then runs ROUNDS (default 5, at least 5) interleaved
 // rounds of each job: ours and every peer in turn, the order turned each
-// round.  Every output file is compared with the input before it counts.
+// round.  Before each side of a job its target is put in the same state,
+// untimed: removed (fresh), the input written over it (overwrite: what
+// truncating it costs then does not depend on which side ran before), or
+// emptied (append).  Every output file is compared with the input before it counts.
 // Rows: medians, spreads, peer/ours ratios with their targets, peak RSS.
 #include <unistd.h>
 
@@ -51,6 +55,40 @@ struct Side {
     bench::Sample sample;
 };
 
+// The state a target is put in before each side of a job.
+enum class Target { AsLeft, Fresh, Overwritten, Empty };
+
+// Untimed: the target as the job needs it before a side runs.
+bool PrepareTarget(Target state, const std::string &target, const std::string &input) {
+    switch (state) {
+    case Target::AsLeft:
+        return true;
+    case Target::Fresh:
+        unlink(target.c_str());
+        return true;
+    case Target::Empty: {
+        std::FILE *f = std::fopen(target.c_str(), "wb");
+        return f && std::fclose(f) == 0;
+    }
+    case Target::Overwritten:
+        break;
+    }
+    // The input's bytes, written just before (as the side before would have).
+    std::FILE *in = std::fopen(input.c_str(), "rb");
+    std::FILE *out = std::fopen(target.c_str(), "wb");
+    bool ok = in && out;
+    std::vector<char> block(1 << 20);
+    while (ok) {
+        const size_t n = std::fread(block.data(), 1, block.size(), in);
+        if (n == 0) break;
+        ok = std::fwrite(block.data(), 1, n, out) == n;
+    }
+    ok = ok && std::fflush(out) == 0;
+    if (in) std::fclose(in);
+    if (out) ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -78,23 +116,24 @@ int main(int argc, char **argv) {
     std::memset(&options, 0, sizeof options);
     int status = 0;
 
-    // One in-process send, timed; `fresh` removes the target first.
-    auto library = [&](const std::string &destination, bool fresh) {
-        return [&, destination, fresh](double *seconds, long *peakKib) {
-            if (fresh) unlink(destination.c_str());
+    // One in-process send, timed, after the target is prepared.
+    auto library = [&](const std::string &destination, Target state, int32_t append) {
+        return [&, destination, state, append](double *seconds, long *peakKib) {
+            if (!PrepareTarget(state, destination, input)) return false;
             RyResult r = RY_OK;
-            *seconds = bench::Time([&] { r = RyDatSendFile(input.c_str(), destination.c_str(), &options, 0); });
+            *seconds = bench::Time([&] { r = RyDatSendFile(input.c_str(), destination.c_str(), &options, append); });
             *peakKib = std::max(*peakKib, bench::SelfPeakKib());
             return r == RY_OK;
         };
     };
-    auto command = [&](const std::string &destination, bool fresh, const std::string &text) {
-        return [&, destination, fresh, text](double *seconds, long *peakKib) {
-            if (fresh) unlink(destination.c_str());
+    auto command = [&](const std::string &destination, Target state, const std::string &text) {
+        return [&, destination, state, text](double *seconds, long *peakKib) {
+            if (!PrepareTarget(state, destination, input)) return false;
             return bench::TimeCommand(text, seconds, peakKib);
         };
     };
     const std::string cat = "cat " + Quote(input) + " > " + Quote(output);
+    const std::string catAppend = "cat " + Quote(input) + " >> " + Quote(output);
     const std::string dd = "dd if=" + Quote(input) + " of=" + Quote(output) + " bs=2048 status=none";
     const std::string ddNull = "dd if=" + Quote(input) + " of=/dev/null bs=2048 status=none";
     const std::string catNull = "cat " + Quote(input) + " > /dev/null";
@@ -107,17 +146,22 @@ int main(int argc, char **argv) {
     };
     std::vector<Job> jobs;
     jobs.push_back({"send to a fresh file", output,
-                    {{"RyDatSendFile", library(output, true), {}},
-                     {"cat", command(output, true, cat), {}},
-                     {"dd bs=2048", command(output, true, dd), {}}},
+                    {{"RyDatSendFile", library(output, Target::Fresh, 0), {}},
+                     {"cat", command(output, Target::Fresh, cat), {}},
+                     {"dd bs=2048", command(output, Target::Fresh, dd), {}}},
                     {0.8, 0.9}});
     jobs.push_back({"send over an existing file", output,
-                    {{"RyDatSendFile", library(output, false), {}}, {"cat", command(output, false, cat), {}}},
+                    {{"RyDatSendFile", library(output, Target::Overwritten, 0), {}},
+                     {"cat", command(output, Target::Overwritten, cat), {}}},
+                    {0.9}});
+    jobs.push_back({"send appending to a file", output,
+                    {{"RyDatSendFile", library(output, Target::Empty, 1), {}},
+                     {"cat", command(output, Target::Empty, catAppend), {}}},
                     {0.9}});
     jobs.push_back({"send to /dev/null", "/dev/null",
-                    {{"RyDatSendFile", library("/dev/null", false), {}},
-                     {"cat", command("/dev/null", false, catNull), {}},
-                     {"dd bs=2048", command("/dev/null", false, ddNull), {}}},
+                    {{"RyDatSendFile", library("/dev/null", Target::AsLeft, 0), {}},
+                     {"cat", command("/dev/null", Target::AsLeft, catNull), {}},
+                     {"dd bs=2048", command("/dev/null", Target::AsLeft, ddNull), {}}},
                     {0.5, 0.9}});
 
     std::system(("cat " + Quote(input) + " > /dev/null").c_str());  // warm the page cache
