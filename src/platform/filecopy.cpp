@@ -59,7 +59,11 @@ StreamCopy CopyStream(File &source, File &target, size_t block) {
     const size_t piece = std::max(block, kPiece / block * block);
     while (failure == CopyFailure::None) {
         const int64_t remaining = HostRemaining(copy);
-        const size_t planned = remaining > 0 ? static_cast<size_t>(std::min<int64_t>(remaining, piece)) : 0;
+        if (remaining < 0) {
+            failure = CopyFailure::Read;
+            break;
+        }
+        const size_t planned = static_cast<size_t>(std::min<int64_t>(remaining, static_cast<int64_t>(piece)));
         if (planned == 0) {
             // The read that finds the end.
             if (FaultInjected(FaultPoint::Read, StreamAccess::Path(source))) failure = CopyFailure::Read;

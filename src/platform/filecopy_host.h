@@ -33,7 +33,8 @@ struct HostCopy {
 // this pair; else the target's gathered bytes are written (a failure to do
 // so in *failure).
 bool HostBegin(HostCopy &copy, CopyFailure *failure);
-// Bytes from the source position to the source's end as it stands now.
+// Bytes from the source position to the source's end as it stands now; -1
+// when the source's size cannot be had (a failed read).
 int64_t HostRemaining(HostCopy &copy);
 // Copies up to `length` bytes, fewer only when the source ends first or a
 // failure (in *failure) stops it; the bytes copied.

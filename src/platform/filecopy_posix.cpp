@@ -87,7 +87,7 @@ bool HostBegin(HostCopy &copy, CopyFailure *failure) {
 
 int64_t HostRemaining(HostCopy &copy) {
     struct stat st;
-    if (fstat(fileno(copy.in), &st) != 0) return 0;
+    if (fstat(fileno(copy.in), &st) != 0) return -1;
     return st.st_size > copy.offset ? static_cast<int64_t>(st.st_size) - copy.offset : 0;
 }
 

@@ -26,7 +26,7 @@ bool HostBegin(HostCopy &copy, CopyFailure *) {
 
 int64_t HostRemaining(HostCopy &copy) {
     struct _stat64 st;
-    if (_fstat64(_fileno(copy.in), &st) != 0) return 0;
+    if (_fstat64(_fileno(copy.in), &st) != 0) return -1;
     return st.st_size > copy.offset ? static_cast<int64_t>(st.st_size) - copy.offset : 0;
 }
 

@@ -2,8 +2,10 @@
 // the gather size of regular files, a file size limit of the host.
 #pragma once
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <cstddef>
 #include <utility>
@@ -25,6 +27,7 @@ struct GatherScope {
     size_t saved;
 };
 
+#ifndef _WIN32
 // The host refuses to grow a file past `bytes` (SIGXFSZ ignored meanwhile).
 class FileSizeLimit {
 public:
@@ -46,5 +49,6 @@ private:
     rlimit saved_{};
     void (*previous_)(int) = nullptr;
 };
+#endif
 
 }  // namespace chantest

@@ -35,7 +35,7 @@ set(RYAPI_WINE_TESTS
   "files:byte_view_test.cpp"
   "fonts:afm_parser_test.cpp afm_seeds_test.cpp softfont_test.cpp pfm_writer_test.cpp"
   "zip:methods_test.cpp unshrink_test.cpp legacy_encoders.cpp zip_builder.cpp extract_test.cpp"
-  "output:framing_test.cpp printer_name_test.cpp result_text_test.cpp")
+  "output:framing_test.cpp printer_name_test.cpp result_text_test.cpp copy_modes_test.cpp")
 foreach(entry ${RYAPI_WINE_TESTS})
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 folder)
