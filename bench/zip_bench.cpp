@@ -6,7 +6,12 @@
 // each extraction into a fresh directory on tmpfs (/dev/shm when present).
 // Every tool's output tree is compared with the source tree before its
 // times count; each row is the median of five interleaved rounds with its
-// spread, and the peak RSS of ours (a child process) and the peer's.
+// spread, and the peak RSS of ours and the peer's.  Ours and every peer run
+// alike: a process started (fork and exec) by a small helper forked when
+// the benchmark began.  A process's peak RSS includes what the process it
+// was forked from had resident (the kernel keeps the larger figure across
+// exec), so starting them from the benchmark, which grows while it makes
+// the fixtures, would put its own size under every figure.
 //
 // Run: sh bench/run zip            (or bench/bench_zip [--1g] in build-bench)
 #include <sys/resource.h>
@@ -15,6 +20,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,23 +121,100 @@ const Peer kPeers[] = {
      [](const std::string &a, const std::string &s) { return "python3 '" + s + "' '" + a + "'"; }},
 };
 
-// Ours in a child process (so its peak RSS is the extraction's alone).
-bool TimeOurs(const std::string &archive, const std::string &out, double *seconds, long *peakKib) {
-    const auto start = std::chrono::steady_clock::now();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        if (chdir(out.c_str()) != 0) _exit(100);
-        _exit(static_cast<int>(RyZipExplode(archive.c_str(), nullptr, nullptr)));
+// Runs commands (sh -c) from a process forked while the benchmark is still
+// small; each command's time and peak RSS come back over a pipe.
+class Spawner {
+public:
+    bool Start() {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return false;
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            close(in[1]);
+            close(out[0]);
+            Serve(in[0], out[1]);
+            _exit(0);
+        }
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+        return true;
     }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    *peakKib = std::max(*peakKib, usage.ru_maxrss);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+    ~Spawner() {
+        if (pid_ > 0) {
+            close(to_);
+            close(from_);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Runs `command`; false when it fails.
+    bool Run(const std::string &command, double *seconds, long *peakKib) {
+        const uint32_t length = static_cast<uint32_t>(command.size());
+        Result r{};
+        if (!WriteAll(to_, &length, sizeof length) || !WriteAll(to_, command.data(), length) ||
+            !ReadAll(from_, &r, sizeof r))
+            return false;
+        *seconds = r.seconds;
+        *peakKib = std::max(*peakKib, r.peakKib);
+        return r.ok;
+    }
+
+private:
+    struct Result {
+        double seconds;
+        long peakKib;
+        bool ok;
+    };
+    static bool WriteAll(int fd, const void *data, size_t size) {
+        const char *p = static_cast<const char *>(data);
+        while (size > 0) {
+            const ssize_t n = write(fd, p, size);
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    static bool ReadAll(int fd, void *data, size_t size) {
+        char *p = static_cast<char *>(data);
+        while (size > 0) {
+            const ssize_t n = read(fd, p, size);
+            if (n <= 0) return false;
+            p += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    static void Serve(int in, int out) {
+        uint32_t length = 0;
+        char command[8192];
+        while (ReadAll(in, &length, sizeof length) && length < sizeof command && ReadAll(in, command, length)) {
+            command[length] = '\0';
+            Result r{};
+            const auto start = std::chrono::steady_clock::now();
+            const pid_t pid = fork();
+            if (pid == 0) {
+                execl("/bin/sh", "sh", "-c", command, static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            rusage usage{};
+            r.ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            r.peakKib = usage.ru_maxrss;
+            if (!WriteAll(out, &r, sizeof r)) return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+};
+
+Spawner g_spawner;
+std::string g_self;  // this program, which extracts with --extract ARCHIVE
 
 bool SameTree(const std::string &source, const std::string &out) {
     return Run("diff -r -q '" + source + "' '" + out + "' >/dev/null 2>&1") == 0;
@@ -148,7 +231,8 @@ void Row(const std::string &job, const std::string &source, const std::string &a
         // Interleaved: ours, then each peer, every round.
         Run("rm -rf '" + out + "' && mkdir -p '" + out + "'");
         double t = 0;
-        if (!TimeOurs(archive, out, &t, &ours.peakKib) || (round == 0 && !SameTree(source, out))) {
+        const std::string mine = "cd '" + out + "' && exec '" + g_self + "' --extract '" + archive + "'";
+        if (!g_spawner.Run(mine, &t, &ours.peakKib) || (round == 0 && !SameTree(source, out))) {
             std::fprintf(stderr, "%s: RyZipExplode output differs or failed\n", job.c_str());
             oursOk = false;
         }
@@ -158,7 +242,7 @@ void Row(const std::string &job, const std::string &source, const std::string &a
             // exec: the measured process is the tool itself.
             const std::string cmd =
                 "cd '" + out + "' && exec " + kPeers[p].command(archive, script) + " >/dev/null 2>&1";
-            if (!bench::TimeCommand(cmd, &t, &peers[p].peakKib) || (round == 0 && !SameTree(source, out))) {
+            if (!g_spawner.Run(cmd, &t, &peers[p].peakKib) || (round == 0 && !SameTree(source, out))) {
                 std::fprintf(stderr, "%s: %s output differs or failed\n", job.c_str(), kPeers[p].name);
                 ok[p] = false;
             }
@@ -177,6 +261,13 @@ void Row(const std::string &job, const std::string &source, const std::string &a
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--extract") == 0)
+        return RyZipExplode(argv[2], nullptr, nullptr) == RY_OK ? 0 : 1;
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    g_self.assign(self, static_cast<size_t>(length));
+    if (!g_spawner.Start()) return 1;
     bool gigabyte = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--1g") == 0) gigabyte = true;
