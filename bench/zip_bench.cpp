@@ -2,7 +2,7 @@
 // Info-ZIP unzip, bsdtar, 7z, and Python's zipfile over a thread pool (a
 // multi-threaded extractor).  Rows:
 //   deflated 10 MB, 200 MB (and 1 GB with --1g) of mixed files,
-//   20,000 small files,
+//   20,000 small files, and a tree of 2,000 directories of ten files each,
 // each extraction into a fresh directory on tmpfs (/dev/shm when present).
 // Every tool's output tree is compared with the source tree before its
 // times count; each row is the median of five interleaved rounds with its
@@ -85,6 +85,17 @@ void MakeSmall(const std::string &dir, std::mt19937 &rng) {
         Run("mkdir -p '" + sub + "'");
         for (int i = 0; i < 1000; ++i) Write(sub + "/s" + std::to_string(i) + ".txt", Text(100 + rng() % 4000, rng));
     }
+}
+
+// A source tree: 40 directories of 50 directories of 10 files, 200 bytes
+// to 6 KB.
+void MakeTree(const std::string &dir, std::mt19937 &rng) {
+    for (int a = 0; a < 40; ++a)
+        for (int b = 0; b < 50; ++b) {
+            const std::string sub = dir + "/p" + std::to_string(a) + "/q" + std::to_string(b);
+            Run("mkdir -p '" + sub + "'");
+            for (int i = 0; i < 10; ++i) Write(sub + "/f" + std::to_string(i) + ".c", Text(200 + rng() % 6000, rng));
+        }
 }
 
 // Python's zipfile with one thread per processor (at most 8), members dealt
@@ -284,21 +295,25 @@ int main(int argc, char **argv) {
 
     struct Fixture {
         std::string job;
-        size_t bytes;     // mixed bytes, 0 for the small files
+        size_t bytes;     // mixed bytes, 0 for the small files or the tree
+        bool tree;
         double target;    // ratio to bsdtar
     };
     std::vector<Fixture> fixtures = {
-        {"zip deflated 10 MB", 10u << 20, 0},
-        {"zip deflated 200 MB", 200u << 20, 3.0},
-        {"zip 20,000 small files", 0, 2.0},
+        {"zip deflated 10 MB", 10u << 20, false, 0},
+        {"zip deflated 200 MB", 200u << 20, false, 3.0},
+        {"zip 20,000 small files", 0, false, 2.0},
+        {"zip 2,000 dirs x 10 files", 0, true, 0},
     };
-    if (gigabyte) fixtures.push_back({"zip deflated 1 GB", 1024u << 20, 0});
+    if (gigabyte) fixtures.push_back({"zip deflated 1 GB", 1024u << 20, false, 0});
     for (const Fixture &f : fixtures) {
         const std::string source = scratch + "/src";
         const std::string archive = scratch + "/a.zip";
         Run("rm -rf '" + source + "' '" + archive + "'");
         if (f.bytes)
             MakeMixed(source, f.bytes, rng);
+        else if (f.tree)
+            MakeTree(source, rng);
         else
             MakeSmall(source, rng);
         if (Run("cd '" + source + "' && zip -qr -6 '" + archive + "' .") != 0) {

@@ -16,10 +16,11 @@
 // output no name shows yet, checks size and CRC-32 and sets its mode and
 // time; the calling thread then takes the members in directory order,
 // puts each good one under its name and calls the progress callback.
-// Before it opens a directory it has not opened yet, every member in
-// flight is put in place first, so that directories and files are made in
-// the order one thread would make them: results, callbacks and files come
-// out as one thread would give them.  At most a window of members is in
+// Before it opens a directory it has not opened yet inside a directory
+// where members are in flight, those members are put in place first, so
+// that what stands in that directory is what one thread would have made by
+// then: results, callbacks and files come out as one thread would give
+// them.  At most a window of members is in
 // flight; a short write stops the workers and abandons the members after
 // it.
 //
@@ -41,6 +42,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "RyApi.h"
@@ -219,27 +221,30 @@ public:
         return root_->OpenCurrent();
     }
     // The handle of the directory path, opening or creating what is missing;
-    // null when that fails.  `settle()` runs once before the first directory
-    // that has to be opened; when it returns false nothing is opened.
+    // null when that fails.  `settle(parent)` runs before a directory has to
+    // be opened, with the folded path (FoldedPath) of its parent; when it
+    // returns false nothing is opened.
     template <typename Settle>
     std::shared_ptr<os::DirHandle> Reach(const std::vector<std::string> &names, Settle &&settle) {
         size_t keep = 0;
         while (keep < names.size() && keep < names_.size() && names_[keep] == names[keep]) ++keep;
         handles_.resize(keep);
         names_.resize(keep);
-        bool settled = false;
-        std::string path;
+        std::string path, parent;
         for (size_t i = 0; i < names.size(); ++i) {
+            const std::string folded = FoldedPath(names, i);
             if (i > 0) path += '/';
             path += names[i];
-            if (i < keep) continue;
+            if (i < keep) {
+                parent = folded;
+                continue;
+            }
             std::shared_ptr<os::DirHandle> next;
             auto cached = opened_.find(path);
             if (cached != opened_.end()) {
                 next = cached->second;
             } else {
-                if (!settled && !settle()) return nullptr;
-                settled = true;
+                if (!settle(parent)) return nullptr;
                 next = std::make_shared<os::DirHandle>();
                 const os::DirHandle &parent = handles_.empty() ? *root_ : *handles_.back();
                 if (next->OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
@@ -248,8 +253,19 @@ public:
             }
             handles_.push_back(std::move(next));
             names_.push_back(names[i]);
+            parent = folded;
         }
         return handles_.empty() ? root_ : handles_.back();
+    }
+    // The first `count` names joined with "/" in ASCII lower case: the same
+    // for every spelling that can lead to one directory.
+    static std::string FoldedPath(const std::vector<std::string> &names, size_t count) {
+        std::string folded;
+        for (size_t i = 0; i < count && i < names.size(); ++i) {
+            if (i > 0) folded += '/';
+            for (char c : names[i]) folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return folded;
     }
 
 private:
@@ -318,6 +334,7 @@ struct Job {
     uint64_t dataOffset = 0;
     uint64_t total = 0;            // running total when the member was taken
     std::shared_ptr<os::DirHandle> dir;
+    std::string folder;            // the directory's path, folded (DirectoryChain::FoldedPath)
     std::string file, path;
     os::ExtractFile output;
     RyResult result = RY_OK;
@@ -517,6 +534,7 @@ std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member, Settle &&set
     if (mapped.isDirectory) return decided(RY_OK);
 
     job->decode = true;
+    job->folder = DirectoryChain::FoldedPath(mapped.directories, mapped.directories.size());
     job->method = e.method;
     job->flags = e.flags;
     job->date = e.date;
@@ -568,12 +586,21 @@ public:
             if (weight >= kBatchBytes) Submit();
             open_.push_back(job.get());
             openBytes_ += weight;
+            ++pending_[job->folder];
             if (open_.size() >= kBatchMembers || openBytes_ >= kBatchBytes) Submit();
         } else {
             job->done = true;  // not shared with any worker
         }
         jobs_.push_back(std::move(job));
         while (jobs_.size() > window_ && !x_.stop) CompleteFirst();
+    }
+    // Before a directory is opened or made in `folder` (folded): completes
+    // every member in flight when some of them go into that folder, so that
+    // the directory is looked up among what one thread would have placed.
+    // False when a short write stopped the extraction.
+    bool SettleIn(const std::string &folder) {
+        if (x_.stop) return false;
+        return pending_.find(folder) == pending_.end() || Settle();
     }
     // Completes every member in flight; false when a short write stopped
     // the extraction.
@@ -599,6 +626,10 @@ private:
             pool_.Wait(first);
         }
         Worsen(overall_, Complete(x_, *first));
+        if (first->decode) {
+            auto counted = pending_.find(first->folder);
+            if (counted != pending_.end() && --counted->second == 0) pending_.erase(counted);
+        }
         jobs_.pop_front();
         if (x_.stop) pool_.Cancel();
     }
@@ -611,6 +642,7 @@ private:
     size_t window_;
     std::vector<Job *> open_;                // the batch being gathered
     uint64_t openBytes_ = 0;
+    std::unordered_map<std::string, size_t> pending_;  // members in flight by folder
 };
 
 RyResult ExtractArchive(const std::string &path, const std::string &pattern,
@@ -657,7 +689,7 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
     x.headers = std::make_unique<HeaderReader>(archive);
     x.headers->Ended(shift > 0 ? static_cast<uint64_t>(shift) : 0);
     Pipeline pipeline(x, os::ExtractionThreads(), &overall);
-    auto settle = [&pipeline] { return pipeline.Settle(); };
+    auto settle = [&pipeline](const std::string &folder) { return pipeline.SettleIn(folder); };
     uint64_t offset = static_cast<uint64_t>(recorded + shift);
     std::vector<Selected> block;
     for (size_t done = 0; done < end.entries && !x.stop;) {
