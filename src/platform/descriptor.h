@@ -57,8 +57,12 @@ public:
 
 private:
     friend struct NativeAccess;
-    // Closes an owned native value (the host's part; false when the close
-    // failed).
+    // The host's part: opens a regular file for reading (false when the
+    // path cannot be opened or names no regular file); reads up to `count`
+    // bytes (the number read, 0 at the end, -1 on failure); closes an owned
+    // native value (false when the close failed).
+    static bool OpenNative(const std::string &path, intptr_t *native);
+    static int64_t ReadNative(intptr_t native, void *buffer, size_t count);
     static bool ReleaseNative(intptr_t native);
     static constexpr intptr_t kNone = -1;
     intptr_t native_ = kNone;

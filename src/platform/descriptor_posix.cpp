@@ -14,14 +14,7 @@
 
 namespace ry::os {
 
-bool Handle::OpenForReading(const std::string &path) {
-    Close();
-    error_ = RY_OK;
-    auto fail = [this] {
-        error_ = RY_E_OPEN;
-        return false;
-    };
-    if (path.empty()) return fail();
+bool Handle::OpenNative(const std::string &path, intptr_t *native) {
     const std::string host = ResolvePath(path);
     // Opened without blocking, so that a FIFO without a writer cannot hold
     // the call; only a regular file is kept (a device such as /dev/zero has
@@ -30,16 +23,15 @@ bool Handle::OpenForReading(const std::string &path) {
     do {
         fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fail();
+    if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return fail();
+        return false;
     }
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    native_ = fd;
-    owned_ = true;
+    *native = fd;
     return true;
 }
 
@@ -50,25 +42,13 @@ Handle Handle::Borrow(uint32_t native) {
     return handle;
 }
 
-size_t Handle::Read(void *buffer, size_t count) {
-    auto *out = static_cast<uint8_t *>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        ssize_t n = -1;
-        if (native_ >= 0) {
-            do {
-                n = read(static_cast<int>(native_), out + done, count - done);
-            } while (n < 0 && errno == EINTR);
-        }
-        if (n < 0) {
-            error_ = RY_E_READ;
-            return done;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (done < count) error_ = RY_E_TRUNCATED;
-    return done;
+int64_t Handle::ReadNative(intptr_t native, void *buffer, size_t count) {
+    if (native < 0) return -1;
+    ssize_t n;
+    do {
+        n = read(static_cast<int>(native), buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
 }
 
 int64_t Handle::Seek(int64_t offset, int origin) {

@@ -12,27 +12,19 @@ namespace {
 HANDLE AsHandle(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 }  // namespace
 
-bool Handle::OpenForReading(const std::string &path) {
-    Close();
-    error_ = RY_OK;
-    auto fail = [this] {
-        error_ = RY_E_OPEN;
-        return false;
-    };
-    if (path.empty()) return fail();
+bool Handle::OpenNative(const std::string &path, intptr_t *native) {
     HANDLE h = CreateFileA(HostPath(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return fail();
+    if (h == INVALID_HANDLE_VALUE) return false;
     // Only a file on a disk is kept (not a device, a pipe or a directory).
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(h);
-        return fail();
+        return false;
     }
-    native_ = reinterpret_cast<intptr_t>(h);
-    owned_ = true;
+    *native = reinterpret_cast<intptr_t>(h);
     return true;
 }
 
@@ -45,22 +37,11 @@ Handle Handle::Borrow(uint32_t native) {
     return handle;
 }
 
-size_t Handle::Read(void *buffer, size_t count) {
-    auto *out = static_cast<uint8_t *>(buffer);
-    size_t done = 0;
-    while (done < count) {
-        DWORD n = 0;
-        const size_t left = count - done;
-        const DWORD want = left < (1u << 30) ? static_cast<DWORD>(left) : (1u << 30);
-        if (native_ == kNone || !ReadFile(AsHandle(native_), out + done, want, &n, nullptr)) {
-            error_ = RY_E_READ;
-            return done;
-        }
-        if (n == 0) break;
-        done += n;
-    }
-    if (done < count) error_ = RY_E_TRUNCATED;
-    return done;
+int64_t Handle::ReadNative(intptr_t native, void *buffer, size_t count) {
+    const DWORD want = count < (1u << 30) ? static_cast<DWORD>(count) : (1u << 30);
+    DWORD n = 0;
+    if (native == kNone || !ReadFile(AsHandle(native), buffer, want, &n, nullptr)) return -1;
+    return n;
 }
 
 int64_t Handle::Seek(int64_t offset, int origin) {
