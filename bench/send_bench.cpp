@@ -12,7 +12,8 @@
 // round.  Before each side of a job its target is put in the same state,
 // untimed: removed (fresh), the input written over it (overwrite: what
 // truncating it costs then does not depend on which side ran before), or
-// emptied (append).  Every output file is compared with the input before it counts.
+// emptied (append); then every dirty page of the system is written out
+// (sync), so that no side pays for the writeback of the side before.  Every output file is compared with the input before it counts.
 // Rows: medians, spreads, peer/ours ratios with their targets, peak RSS.
 #include <unistd.h>
 
@@ -65,10 +66,13 @@ bool PrepareTarget(Target state, const std::string &target, const std::string &i
         return true;
     case Target::Fresh:
         unlink(target.c_str());
+        sync();
         return true;
     case Target::Empty: {
         std::FILE *f = std::fopen(target.c_str(), "wb");
-        return f && std::fclose(f) == 0;
+        const bool emptied = f && std::fclose(f) == 0;
+        sync();
+        return emptied;
     }
     case Target::Overwritten:
         break;
@@ -86,6 +90,7 @@ bool PrepareTarget(Target state, const std::string &target, const std::string &i
     ok = ok && std::fflush(out) == 0;
     if (in) std::fclose(in);
     if (out) ok = std::fclose(out) == 0 && ok;
+    sync();
     return ok;
 }
 
@@ -192,6 +197,14 @@ int main(int argc, char **argv) {
         for (size_t k = 1; k < job.sides.size(); ++k)
             bench::PrintRow(job.name + " " + size, job.sides[k].name, job.sides[0].sample, job.sides[k].sample,
                             job.targets[k - 1]);
+    // Round by round, for a look at the spread.
+    for (const Job &job : jobs) {
+        for (const Side &side : job.sides) {
+            std::printf("rounds  %-28s %-14s", job.name.c_str(), side.name.c_str());
+            for (double seconds : side.sample.seconds) std::printf(" %.3f", seconds);
+            std::printf("\n");
+        }
+    }
     unlink(input.c_str());
     unlink(output.c_str());
     return status;
