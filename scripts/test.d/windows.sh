@@ -8,6 +8,7 @@ set -eu
 root=$1
 build=${RYAPI_WINDOWS_BUILD_DIR:-$root/build-windows}
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 4 ] && jobs=4
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 need() {
@@ -38,7 +39,7 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DRYAPI_TESTS=ON -DRYAPI_WERROR=ON -DRYAPI_ZLIB_SOURCE="$zlib" >/dev/null
-cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows test_files test_fonts test_zip test_output >/dev/null
+cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows test_config test_files test_fonts test_zip test_output >/dev/null
 
 # Exports: exactly the names the exports test lists, undecorated; imports:
 # system DLLs only (the runtimes are linked in).
@@ -136,17 +137,13 @@ timeout 60 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Ae
     /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
 "$server" -p >/dev/null 2>&1 || true  # already running: the same server serves the run
 
-# Cases left out under Wine: their fixtures are made with POSIX shell
-# commands (mkfifo, ln -s, mkdir with quoted names), or they expect the
-# POSIX host's UTF-8 file names (the Windows build creates members through
-# the ANSI file API, so a non-ASCII name is not the UTF-8 one).
-posix_only=PfmFile.SourceThatIsNoRegularFile
-posix_only=$posix_only:Extract.DirectoriesMatchWithoutCase:Names.Cp437AndUtf8NamesBecomeUtf8Files
+# Every case runs; those whose fixtures need a POSIX host skip themselves.
 cd "$build/tests"
 total=0
-for program in test_windows test_files test_fonts test_zip test_output; do
+skipped=0
+for program in test_windows test_config test_files test_fonts test_zip test_output; do
     set +e
-    timeout 300 "$wine" "$program.exe" --gtest_filter="-$posix_only" > "$run/out.txt" 2>&1
+    timeout 300 "$wine" "$program.exe" > "$run/out.txt" 2>&1
     rc=$?
     set -e
     tr -d '\r' < "$run/out.txt" > "$run/out.log"
@@ -157,6 +154,8 @@ for program in test_windows test_files test_fonts test_zip test_output; do
         exit 1
     fi
     total=$((total + summary))
+    skips=$(sed -n 's/^\[  SKIPPED \] \([0-9][0-9]*\) tests\{0,1\}, listed below:.*/\1/p' "$run/out.log")
+    skipped=$((skipped + ${skips:-0}))
     if [ "$program" = test_windows ]; then
         grep -q '^\[  SKIPPED \]' "$run/out.log" && { cat "$run/out.log" >&2; echo "windows: delivery cases skipped" >&2; exit 1; }
         pcups_wait_jobs 30 || { echo "windows: the CUPS job did not complete" >&2; exit 1; }
@@ -166,4 +165,4 @@ for program in test_windows test_files test_fonts test_zip test_output; do
         cmp "$payload" "$run/xio.bin" || { echo "windows: the network job differs from what was sent" >&2; exit 1; }
     fi
 done
-echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine; $(wc -c < "$payload")-byte job byte-exact through winspool to CUPS and through ORVXIO.DLL over Winsock"
+echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine, $skipped skipped (fixtures that need a POSIX host); $(wc -c < "$payload")-byte job byte-exact through winspool to CUPS and through ORVXIO.DLL over Winsock"

@@ -5,6 +5,13 @@
 // Windows has no calls relative to a directory handle: a DirHandle holds the
 // directory open (so that it cannot be renamed or removed meanwhile) and
 // names below it are built from the path the host gives for that handle.
+//
+// Member names are UTF-8, so everything below the directory handles goes
+// through the wide (UTF-16) file API: the ANSI API would read the bytes in
+// the process's code page and write other names.  Full paths are kept as
+// UTF-8 between calls and converted at each call; text that does not
+// convert (an invalid sequence, a lone surrogate) is refused, never
+// replaced by another name.
 #include "platform/extract.h"
 
 #include <windows.h>
@@ -33,17 +40,47 @@ std::string Fold(const std::string &name) {
     return folded;
 }
 
-HANDLE OpenDirectory(const std::string &path) {
-    return CreateFileA(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+// UTF-8 as UTF-16; false for text that is no valid UTF-8 (or empty).
+bool ToWide(const std::string &utf8, std::wstring *wide) {
+    wide->clear();
+    if (utf8.empty() || utf8.size() > 0x7fffffff) return false;
+    const int length = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (n <= 0) return false;
+    wide->resize(static_cast<size_t>(n));
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, &(*wide)[0], n) == n;
+}
+
+// UTF-16 as UTF-8; false for a lone surrogate (or empty text).
+bool ToUtf8(const wchar_t *wide, size_t count, std::string *utf8) {
+    utf8->clear();
+    if (count == 0 || count > 0x7fffffff) return false;
+    const int length = static_cast<int>(count);
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return false;
+    utf8->resize(static_cast<size_t>(n));
+    return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, length, &(*utf8)[0], n, nullptr, nullptr) == n;
+}
+
+HANDLE OpenDirectory(const std::wstring &path) {
+    return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// The path of an open directory ("" when the host cannot tell).
+// The path of an open directory, UTF-8 ("" when the host cannot tell).
 std::string PathOf(const Handle &directory) {
-    char buffer[4096];
-    DWORD n = GetFinalPathNameByHandleA(NativeAccess::Of(directory), buffer, sizeof buffer, FILE_NAME_NORMALIZED);
-    if (n == 0 || n >= sizeof buffer) return std::string();
-    return std::string(buffer, n);
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD n = GetFinalPathNameByHandleW(NativeAccess::Of(directory), &buffer[0],
+                                                  static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+        if (n == 0) return std::string();
+        if (n < buffer.size()) {
+            std::string path;
+            return ToUtf8(buffer.data(), n, &path) ? path : std::string();
+        }
+        buffer.assign(static_cast<size_t>(n) + 1, L'\0');  // n counts the terminator here
+    }
+    return std::string();
 }
 
 std::string Join(const std::string &dir, const std::string &name) {
@@ -57,6 +94,18 @@ std::string TempName() {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "~ryx%lx.%u", static_cast<unsigned long>(GetCurrentProcessId()), ++counter);
     return buffer;
+}
+
+// What stands at a path (UTF-8): its attributes, or INVALID_FILE_ATTRIBUTES
+// with the reason in the last error (ERROR_INVALID_NAME for a path that does
+// not convert).
+DWORD AttributesOf(const std::string &path) {
+    std::wstring wide;
+    if (!ToWide(path, &wide)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return GetFileAttributesW(wide.c_str());
 }
 
 }  // namespace
@@ -121,14 +170,18 @@ DirectoryIndex::Names *DirectoryIndex::NamesOf(const DirHandle &parent) {
     auto found = parents_.find(key);
     if (found != parents_.end()) return &found->second;
     Names names;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA(Join(PathOf(parent.handle_), "*").c_str(), &entry);
+    std::wstring pattern;
+    const std::string base = PathOf(parent.handle_);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = !base.empty() && ToWide(Join(base, "*"), &pattern) ? FindFirstFileW(pattern.c_str(), &entry)
+                                                                      : INVALID_HANDLE_VALUE;
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string candidate = entry.cFileName;
+            std::string candidate;
+            if (!ToUtf8(entry.cFileName, wcslen(entry.cFileName), &candidate)) continue;
             std::string &best = names[Fold(candidate)];
             if (best.empty() || candidate < best) best = candidate;
-        } while (FindNextFileA(find, &entry));
+        } while (FindNextFileW(find, &entry));
         FindClose(find);
     }
     return &parents_.emplace(key, std::move(names)).first->second;
@@ -158,7 +211,7 @@ void DirHandle::Close() { handle_.Close(); }
 
 bool DirHandle::OpenCurrent() {
     Close();
-    HANDLE h = OpenDirectory(".");
+    HANDLE h = OpenDirectory(L".");
     if (h != INVALID_HANDLE_VALUE) handle_ = NativeAccess::Adopt(h);
     return handle_.IsOpen();
 }
@@ -169,9 +222,10 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
     if (base.empty()) return ExtractStatus::kFailed;
     // The file system itself finds a directory that exists in another
     // letter case.
-    const std::string path = Join(base, name);
+    std::wstring path;
+    if (!ToWide(Join(base, name), &path)) return ExtractStatus::kFailed;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return ExtractStatus::kLink;
             if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return ExtractStatus::kNotUsable;
@@ -182,7 +236,7 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
         }
         const DWORD why = GetLastError();
         if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return ExtractStatus::kFailed;
-        if (CreateDirectoryA(path.c_str(), nullptr))
+        if (CreateDirectoryW(path.c_str(), nullptr))
             index.Add(parent, name);
         else if (GetLastError() != ERROR_ALREADY_EXISTS)
             return ExtractStatus::kFailed;
@@ -191,14 +245,15 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
 }
 
 // ---------------------------------------------------------------------------
-// ExtractFile (name_ and temp_ hold full paths here)
+// ExtractFile (name_ and temp_ hold full UTF-8 paths here)
 // ---------------------------------------------------------------------------
 
 ExtractFile::~ExtractFile() { Abandon(); }
 
 void ExtractFile::Abandon() {
     file_.Close();
-    if (!temp_.empty()) DeleteFileA(temp_.c_str());
+    std::wstring temp;
+    if (!temp_.empty() && ToWide(temp_, &temp)) DeleteFileW(temp.c_str());
     temp_.clear();
 }
 
@@ -206,7 +261,7 @@ namespace {
 
 // What stands at `path`: kOk for nothing or a plain file.
 ExtractStatus Occupant(const std::string &path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD why = GetLastError();
         return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ExtractStatus::kOk
@@ -224,12 +279,16 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
     const std::string base = PathOf(dir.handle_);
     if (base.empty()) return ExtractStatus::kFailed;
     name_ = Join(base, name);
+    std::wstring target;
+    if (!ToWide(name_, &target)) return ExtractStatus::kFailed;
     const ExtractStatus occupant = Occupant(name_);
     if (occupant != ExtractStatus::kOk) return occupant;
     // New and replacing members alike are written under a temporary name.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = Join(base, TempName());
-        HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        std::wstring wide;
+        if (!ToWide(temp, &wide)) return ExtractStatus::kFailed;
+        HANDLE h = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             file_ = NativeAccess::Adopt(h);
@@ -275,7 +334,9 @@ ExtractStatus ExtractFile::Place() {
     if (temp_.empty() || file_.IsOpen()) return ExtractStatus::kFailed;
     const ExtractStatus occupant = Occupant(name_);
     if (occupant != ExtractStatus::kOk) return occupant;
-    if (!MoveFileExA(temp_.c_str(), name_.c_str(), MOVEFILE_REPLACE_EXISTING)) return ExtractStatus::kFailed;
+    std::wstring from, to;
+    if (!ToWide(temp_, &from) || !ToWide(name_, &to)) return ExtractStatus::kFailed;
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return ExtractStatus::kFailed;
     temp_.clear();
     return ExtractStatus::kOk;
 }

@@ -1,9 +1,12 @@
 // The INI engine: loading, lookups, changes and the rewrite on close.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -191,7 +194,7 @@ TEST(IniLoad, ReadModeRewriteKeepsHiddenLines) {
 TEST(IniLoad, TooLongPathRefusedBeforeEmptying) {
     TempDir dir;
     const std::string deep = dir / std::string(250, 'd');
-    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
     const std::string path = deep + "/x.ini";
     ASSERT_GT(path.size(), 260u);
     WriteFile(path, "[A]\nk=v\n");
@@ -203,9 +206,13 @@ TEST(IniLoad, TooLongPathRefusedBeforeEmptying) {
 // a FIFO with no writer would block the open.
 TEST(IniLoad, OnlyRegularFiles) {
     TempDir dir;
+    for (int mode : {1, 7, 8, 9}) EXPECT_EQ(RyIniOpen2(dir.path().c_str(), mode), nullptr) << mode;
+    RYTEST_NEEDS_POSIX_HOST("a FIFO and /dev/zero");
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
-    for (const std::string &path : {std::string("/dev/zero"), dir / "fifo.ini", dir.path()})
+    for (const std::string &path : {std::string("/dev/zero"), dir / "fifo.ini"})
         for (int mode : {1, 7, 8, 9}) EXPECT_EQ(RyIniOpen2(path.c_str(), mode), nullptr) << path << " " << mode;
+#endif
 }
 
 TEST(IniLoad, ReadErrorGivesNoHandle) {

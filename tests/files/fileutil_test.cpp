@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ struct FaultGuard {
     ~FaultGuard() { ry::os::SetFaultHook(nullptr); }
 };
 
+#ifndef _WIN32
 // Runs `check` in a child process that has given up root, and returns its
 // exit status.
 template <typename F>
@@ -39,6 +43,7 @@ int AsNobody(F check) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 TEST(FilExists, FilesDirectoriesCaseAndPermission) {
     TempDir dir;
@@ -49,12 +54,15 @@ TEST(FilExists, FilesDirectoriesCaseAndPermission) {
     EXPECT_EQ(RyFilExists((dir / "missing").c_str()), 0);
     EXPECT_EQ(RyFilExists(""), 0);
     EXPECT_EQ(RyFilExists(nullptr), 0);
+    RYTEST_NEEDS_POSIX_HOST("permission bits and another user");
+#ifndef _WIN32
     chmod(dir.path().c_str(), 0755);
     const std::string secret = dir / "secret";
     WriteFile(secret, "x");
     chmod(secret.c_str(), 0);
     EXPECT_EQ(AsNobody([&] { return RyFilExists(secret.c_str()); }), 0) << "an unreadable file";
     EXPECT_EQ(AsNobody([&] { return RyFilExists((dir / "times.pfm").c_str()); }), 1);
+#endif
 }
 
 TEST(FilQuerySize, FirstMatchOfAPattern) {
@@ -66,10 +74,11 @@ TEST(FilQuerySize, FirstMatchOfAPattern) {
     EXPECT_EQ(RyFilQuerySize((dir / "C.AFM").c_str()), 7u);
     EXPECT_EQ(RyFilQuerySize((dir / "b.p?b").c_str()), 3u);
     EXPECT_EQ(RyFilQuerySize((dir / "none.*").c_str()), 0u);
-    mkdir((dir / "sub").c_str(), 0755);
+    std::filesystem::create_directory(dir / "sub");
     EXPECT_EQ(RyFilQuerySize((dir / "SUB").c_str()), 0u) << "a directory entry has no size";
     EXPECT_EQ(RyFilQuerySize(""), 0u);
     EXPECT_EQ(RyFilQuerySize(nullptr), 0u);
+    RYTEST_NEEDS_POSIX_HOST("names that differ only in letter case");
     WriteFile(dir / "b.PFB", "1234");
     EXPECT_EQ(RyFilQuerySize((dir / "b.pfb").c_str()), 3u) << "the exact spelling wins over b.PFB";
     EXPECT_EQ(RyFilQuerySize((dir / "B.pfb").c_str()), 4u) << "else the first case variant in byte order";
@@ -81,7 +90,7 @@ TEST(FilCopy, CopiesAndMapsErrors) {
     WriteFile(dir / "dst", "old contents that are longer");
     EXPECT_EQ(RyFilCopy((dir / "src").c_str(), (dir / "dst").c_str()), RY_OK);
     EXPECT_EQ(ReadFile(dir / "dst"), "payload");
-    mkdir((dir / "sub").c_str(), 0755);
+    std::filesystem::create_directory(dir / "sub");
     struct Case {
         std::string source, target;
         RyResult expected;
@@ -94,8 +103,10 @@ TEST(FilCopy, CopiesAndMapsErrors) {
         {dir / "src", dir / std::string(256, 'n'), RY_E_UNSUPPORTED_FILE},
         {"", dir / "x", RY_E_ARGUMENT},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        if (c.target == "/dev/full" && !rytest::kPosixHost) continue;  // no such device there
         EXPECT_EQ(RyFilCopy(c.source.c_str(), c.target.c_str()), c.expected) << c.target;
+    }
     EXPECT_EQ(ReadFile(dir / "dst"), "payload");
     EXPECT_EQ(rytest::ListDir(dir.path()), (std::vector<std::string>{"dst", "src", "sub"})) << "no temporary left";
 }
@@ -103,6 +114,8 @@ TEST(FilCopy, CopiesAndMapsErrors) {
 // A write-protected file is not replaced by a copy or a rewrite, whoever
 // may write its directory.
 TEST(FilCopy, WriteProtectedTargetIsAccessDenied) {
+    RYTEST_NEEDS_POSIX_HOST("permission bits and another user");
+#ifndef _WIN32
     TempDir dir;
     chmod(dir.path().c_str(), 0777);
     const std::string source = dir / "src", target = dir / "locked.txt", open = dir / "open.txt";
@@ -125,6 +138,7 @@ TEST(FilCopy, WriteProtectedTargetIsAccessDenied) {
     EXPECT_EQ(ReadFile(open), "new\n");
     EXPECT_EQ(rytest::ListDir(dir.path()), (std::vector<std::string>{"locked.txt", "open.txt", "src"}))
         << "no temporary left";
+#endif
 }
 
 TEST(FilBackup, NumberedNames) {
@@ -133,7 +147,11 @@ TEST(FilBackup, NumberedNames) {
     WriteFile(source, "[s]\n");
     WriteFile(dir / "SETUP.001", "taken");
     WriteFile(dir / "setup.002", "taken in another case");
+#ifdef _WIN32
+    WriteFile(dir / "SETUP.003", "taken");  // no link to plant without POSIX
+#else
     symlink((dir / "planted").c_str(), (dir / "SETUP.003").c_str());
+#endif
     char name[261];
     EXPECT_EQ(RyFilBackup(source.c_str(), name), RY_OK);
     EXPECT_EQ(std::string(name), dir / "SETUP.004");
@@ -143,8 +161,9 @@ TEST(FilBackup, NumberedNames) {
 
     EXPECT_EQ(RyFilBackup((dir / "missing.ini").c_str(), name), RY_E_UNSUPPORTED_FILE);
     EXPECT_EQ(RyFilBackup(source.c_str(), nullptr), RY_E_ARGUMENT);
+    RYTEST_NEEDS_POSIX_HOST("a file whose path is longer than the ANSI file API reaches");
     const std::string deep = dir / std::string(240, 'd');
-    mkdir(deep.c_str(), 0755);
+    std::filesystem::create_directory(deep);
     WriteFile(deep + "/" + std::string(15, 'f'), "x");
     EXPECT_EQ(RyFilBackup((deep + "/" + std::string(15, 'f')).c_str(), name), RY_E_ARGUMENT)
         << "a backup name past 260 characters is refused, never cut";
@@ -194,9 +213,11 @@ TEST(FilModify, ChangesKeepsAndDropsLines) {
     WriteFile(path, "key=1\r\n#comment\nvalue\r\n");
     EXPECT_EQ(RyFilModify(path.c_str(), 1, DropOrUpper), RY_OK);
     EXPECT_EQ(ReadFile(path), "key=replaced\r\nVALUE\r\n") << "a CR LF line keeps its CR LF";
-    struct stat st;
-    stat(path.c_str(), &st);
-    EXPECT_EQ(st.st_mode & 0777, 0640u) << "permission bits kept";
+    if (rytest::kPosixHost) {
+        struct stat st;
+        stat(path.c_str(), &st);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << "permission bits kept";
+    }
 
     EXPECT_EQ(RyFilModify(path.c_str(), 0, Drop), RY_OK);
     EXPECT_EQ(ReadFile(path), "");
@@ -293,10 +314,10 @@ TEST(FilModify, FailuresLeaveTheOriginal) {
 
 TEST(FilMakePath, CreatesMissingDirectories) {
     TempDir dir;
-    mkdir((dir / "A").c_str(), 0755);
+    std::filesystem::create_directory(dir / "A");
     char created[261];
     EXPECT_EQ(RyFilMakePath((dir / "a/B\\C").c_str(), created), RY_OK);
-    EXPECT_EQ(std::string(created), "/B/C") << "A exists in another case";
+    EXPECT_EQ(std::string(created), rytest::kPosixHost ? "/B/C" : "\\B\\C") << "A exists in another case";
     struct stat st;
     EXPECT_EQ(stat((dir / "A/B/C").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -319,7 +340,9 @@ TEST(FilMakePath, CreatesMissingDirectories) {
         {"", RY_OK},
     };
     for (const Case &c : refused) EXPECT_EQ(RyFilMakePath(c.path.c_str(), created), c.expected) << c.path;
-    EXPECT_EQ(RyFilMakePath("C:\\DOS\\PATH", created), RY_E_SYSTEM) << "a drive means nothing here";
+    if (rytest::kPosixHost) {
+        EXPECT_EQ(RyFilMakePath("C:\\DOS\\PATH", created), RY_E_SYSTEM) << "a drive means nothing here";
+    }
 }
 
 TEST(PathTexts, FileAndDirectoryParts) {

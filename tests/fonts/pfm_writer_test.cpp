@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <sstream>
 
@@ -413,8 +414,12 @@ TEST(PfmFile, ConvertFailures) {
 // writer, a device could give bytes without end.
 TEST(PfmFile, SourceThatIsNoRegularFile) {
     rytest::TempDir dir;
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "sub.pfm"));
+    EXPECT_EQ(ry::ConvertPfmToAfm(dir / "sub.pfm", dir / "out.afm"), 27u);
+    EXPECT_FALSE(rytest::FileExists(dir / "out.afm"));
+    RYTEST_NEEDS_POSIX_HOST("a FIFO");
     const std::string fifo = dir / "pipe.pfm";
-    ASSERT_EQ(rytest::Shell("mkfifo '" + fifo + "' && mkdir '" + dir.path() + "/sub.pfm'"), 0);
+    ASSERT_EQ(rytest::Shell("mkfifo '" + fifo + "'"), 0);
     auto convert = std::async(std::launch::async, [&] { return ry::ConvertPfmToAfm(fifo, dir / "out.afm"); });
     if (convert.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         ADD_FAILURE() << "blocked on the FIFO";
@@ -422,7 +427,6 @@ TEST(PfmFile, SourceThatIsNoRegularFile) {
         if (std::FILE *writer = std::fopen(fifo.c_str(), "w")) std::fclose(writer);
     }
     EXPECT_EQ(convert.get(), 27u);
-    EXPECT_EQ(ry::ConvertPfmToAfm(dir / "sub.pfm", dir / "out.afm"), 27u);
     EXPECT_FALSE(rytest::FileExists(dir / "out.afm"));
 }
 

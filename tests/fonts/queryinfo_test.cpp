@@ -2,15 +2,18 @@
 // dispatch, the companion modes, and the Type 1 and INF readers behind it.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 
@@ -102,11 +105,14 @@ TEST(QueryInfo, ArgumentsAndNames) {
         EXPECT_EQ(r.info.flags, 0u) << name;
     }
     // Only regular files are read.
-    EXPECT_EQ(rytest::Shell("mkdir '" + dir.path() + "/sub.pfb' && mkfifo '" + dir.path() + "/pipe.pfa'"), 0);
+    EXPECT_TRUE(std::filesystem::create_directory(dir / "sub.pfb"));
     EXPECT_EQ(Query(dir / "sub.pfb").code, RY_E_UNSUPPORTED_FILE);
+    RYTEST_NEEDS_POSIX_HOST("a FIFO");
+    EXPECT_EQ(rytest::Shell("mkfifo '" + dir.path() + "/pipe.pfa'"), 0);
     EXPECT_EQ(Query(dir / "pipe.pfa").code, RY_E_UNSUPPORTED_FILE);
 }
 
+#ifndef _WIN32
 // Runs `check` in a child process that has given up root; its exit status.
 template <typename F>
 int AsNobody(F check) {
@@ -119,6 +125,7 @@ int AsNobody(F check) {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+#endif
 
 // What the path names decides between "not found", "not a font file" and an
 // identified file whose size is that of the file found: links followed,
@@ -126,6 +133,8 @@ int AsNobody(F check) {
 // in byte order), names refused by their extension still tested for
 // existence first.
 TEST(QueryInfo, WhatThePathNames) {
+    RYTEST_NEEDS_POSIX_HOST("links, a socket, names that differ only in case, another user");
+#ifndef _WIN32
     rytest::TempDir dir;
     chmod(dir.path().c_str(), 0755);
     const std::string font = fontid::PclDescriptor().File();
@@ -201,6 +210,7 @@ TEST(QueryInfo, WhatThePathNames) {
         chmod(path.c_str(), 0755);
         EXPECT_EQ(AsNobody([&] { return static_cast<int>(Query(path).code); }), c.readable) << c.name;
     }
+#endif
 }
 
 TEST(QueryInfo, KindsKnownByExtension) {
@@ -398,7 +408,7 @@ TEST(QueryInfo, Type1ProgramsAndCompanionModes) {
         EXPECT_EQ(found.code, RY_OK) << spelling;
         EXPECT_EQ(std::string(found.info.companionPath1), d / "c.AFM") << spelling;
     }
-    {
+    if (rytest::kPosixHost) {
         rytest::TempDir d;
         rytest::WriteFile(d / "c.pfb", pfb);
         ASSERT_EQ(rytest::Shell("ln -s nowhere '" + d.path() + "/c.afm'"), 0);
@@ -508,6 +518,7 @@ TEST(QueryInfo, AfmWithInfAndPfb) {
 // (a FIFO would block the open until some writer came) counts as an INF file
 // that cannot be opened.
 TEST(QueryInfo, InfFileThatIsNoRegularFile) {
+    RYTEST_NEEDS_POSIX_HOST("a FIFO");
     rytest::TempDir dir;
     rytest::WriteFile(dir / "t.afm", kAfm);
     rytest::WriteFile(dir / "t.pfb", Pfb(Pfa("Test-Roman")));

@@ -17,14 +17,20 @@ namespace fs = std::filesystem;
 
 namespace rytest {
 
+// Paths in the tests are UTF-8 (archive member names come out of the library
+// in UTF-8): on Windows they reach the host as Unicode, not in the process's
+// code page; on POSIX hosts the bytes pass unchanged.
+fs::path HostPath(const std::string &utf8) { return fs::u8path(utf8); }
+std::string Utf8Path(const fs::path &path) { return path.u8string(); }
+
 void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(HostPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(HostPath(path), std::ios::binary);
     if (!in) return std::string();
     std::ostringstream s;
     s << in.rdbuf();
@@ -33,14 +39,14 @@ std::string ReadFile(const std::string &path) {
 
 bool FileExists(const std::string &path) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return fs::exists(fs::symlink_status(HostPath(path), error));
 }
 
 std::vector<std::string> ListDir(const std::string &path) {
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
-        names.push_back(it->path().filename().string());
+    for (fs::directory_iterator it(HostPath(path), error), end; !error && it != end; it.increment(error))
+        names.push_back(Utf8Path(it->path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -81,13 +87,13 @@ std::string Pattern(size_t size, uint32_t seed) {
 }
 
 ScopedDirectory::ScopedDirectory(const std::string &dir) {
-    old_ = fs::current_path().string();
-    fs::current_path(dir);
+    old_ = Utf8Path(fs::current_path());
+    fs::current_path(HostPath(dir));
 }
 
 ScopedDirectory::~ScopedDirectory() {
     std::error_code ignored;
-    fs::current_path(old_, ignored);
+    fs::current_path(HostPath(old_), ignored);
 }
 
 }  // namespace rytest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ int Shell(const std::string &command);
 // value (NUL and ESC among them), the same for the same seed.
 std::string Pattern(size_t size, uint32_t seed = 1);
 
+// A test path (UTF-8) as the host's path, and back.
+std::filesystem::path HostPath(const std::string &utf8);
+std::string Utf8Path(const std::filesystem::path &path);
+
 // Makes `dir` the current directory for the scope.
 class ScopedDirectory {
 public:
@@ -57,4 +62,18 @@ private:
     std::string old_;
 };
 
+// Whether the program runs on a POSIX host.  Fixtures made with POSIX
+// means (FIFOs, sockets, symbolic links, permission bits, another user,
+// shell commands) exist only there: cases that need them skip elsewhere
+// through RYTEST_NEEDS_POSIX_HOST.
+#ifdef _WIN32
+constexpr bool kPosixHost = false;
+#else
+constexpr bool kPosixHost = true;
+#endif
+
 }  // namespace rytest
+
+// Skips the rest of the case on a host that cannot make its fixture.
+#define RYTEST_NEEDS_POSIX_HOST(what) \
+    if (!::rytest::kPosixHost) GTEST_SKIP() << "the fixture needs a POSIX host: " << what

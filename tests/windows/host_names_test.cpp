@@ -4,6 +4,10 @@
 // a POSIX host and on Windows (the cross build, run under Wine).
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -169,6 +173,61 @@ TEST_F(HostPaths, ExtractionNeverReachesADevice) {
         EXPECT_EQ(Read(out / "sub" / "nul.txt"), "null");
         EXPECT_EQ(Read(out / "Readme."), "dot");
     }
+}
+
+// Member names reach the host as Unicode: a UTF-8-flagged name as it is, a
+// DOS archiver's name read as code page 437.  Each name holds a character
+// that no single-byte Windows code page has, so a name that went through
+// the ANSI file API would come out as another name.  On Windows they are
+// looked up through the wide API alone.
+TEST_F(HostPaths, MemberNamesLandUnderTheirUnicodeNames) {
+    ziptest::Member flagged = ziptest::Stored("arrow \xe2\x86\x92 na\xc3\xafve.txt", "utf8");
+    flagged.flags = 0x800;
+    const std::string archive = ziptest::Build({
+        flagged,
+        ziptest::Stored("caf\x82/\xe0\xe4 \x9b.txt", "cp437"),  // host 0 (DOS)
+    });
+    Write(root_ / "u.zip", archive);
+    fs::create_directories(root_ / "out");
+    fs::current_path(root_ / "out");
+    ASSERT_EQ(RyZipExplode((Root() + "/u.zip").c_str(), nullptr, nullptr), 0u);
+    fs::current_path(saved_);
+    const struct {
+        const wchar_t *wide;
+        const char *utf8;
+        const char *content;
+    } expected[] = {
+        {L"arrow \u2192 na\u00efve.txt", "arrow \xe2\x86\x92 na\xc3\xafve.txt", "utf8"},
+        {L"caf\u00e9\\\u03b1\u03a3 \u00a2.txt", "caf\xc3\xa9/\xce\xb1\xce\xa3 \xc2\xa2.txt", "cp437"},
+    };
+#ifdef _WIN32
+    const std::wstring out = (root_ / "out").wstring() + L"\\";
+    for (const auto &e : expected) {
+        const DWORD attributes = GetFileAttributesW((out + e.wide).c_str());
+        ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << e.content << ": error " << GetLastError();
+        EXPECT_EQ(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u) << e.content;
+        HANDLE h = CreateFileW((out + e.wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << e.content;
+        char buffer[16];
+        DWORD n = 0;
+        EXPECT_TRUE(ReadFile(h, buffer, sizeof buffer, &n, nullptr));
+        CloseHandle(h);
+        EXPECT_EQ(std::string(buffer, n), e.content);
+    }
+    const DWORD directory = GetFileAttributesW((out + L"caf\u00e9").c_str());
+    ASSERT_NE(directory, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(directory & FILE_ATTRIBUTE_DIRECTORY, 0u);
+#else
+    for (const auto &e : expected) EXPECT_EQ(Read(root_ / "out" / e.utf8), e.content) << e.content;
+#endif
+    // Nothing else was made: no second spelling of either name.
+    size_t entries = 0;
+    for (const auto &entry : fs::recursive_directory_iterator(root_ / "out")) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u);
 }
 
 }  // namespace

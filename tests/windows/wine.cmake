@@ -22,9 +22,9 @@ target_link_options(test_windows PRIVATE -static -static-libgcc -static-libstdc+
 # The subsystem tests that run on Windows too, one program per folder as in
 # the POSIX build (test_<folder>.exe), with the shared helpers of
 # support/test_util.cpp and their Windows part
-# (windows/portable/test_util_win32.cpp).  Cases that depend on POSIX-only
-# behaviour (permission bits, FIFOs, /dev files, symbolic links)
-# stay in the POSIX build.
+# (windows/portable/test_util_win32.cpp).  Cases whose fixtures need a
+# POSIX host (permission bits, FIFOs, /dev files, symbolic links, sockets)
+# skip here (RYTEST_NEEDS_POSIX_HOST).
 add_library(ryapi_wine_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/test_util.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/windows/portable/test_util_win32.cpp)
 target_include_directories(ryapi_wine_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -32,8 +32,9 @@ target_compile_definitions(ryapi_wine_support PUBLIC RYAPI_BUILD
   RYAPI_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" RYAPI_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
 target_link_libraries(ryapi_wine_support PUBLIC ryapi_static gtest)
 set(RYAPI_WINE_TESTS
-  "files:byte_view_test.cpp"
-  "fonts:afm_parser_test.cpp afm_seeds_test.cpp softfont_test.cpp pfm_writer_test.cpp"
+  "config:ini_test.cpp"
+  "files:byte_view_test.cpp fileutil_test.cpp"
+  "fonts:afm_parser_test.cpp afm_seeds_test.cpp softfont_test.cpp pfm_writer_test.cpp queryinfo_test.cpp"
   "zip:methods_test.cpp unshrink_test.cpp legacy_encoders.cpp zip_builder.cpp extract_test.cpp"
   "output:framing_test.cpp printer_name_test.cpp result_text_test.cpp copy_modes_test.cpp")
 foreach(entry ${RYAPI_WINE_TESTS})

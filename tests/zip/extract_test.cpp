@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -283,7 +284,7 @@ TEST(Extract, SpannedArchivesAreRefused) {
 
 TEST(Extract, DirectoriesMatchWithoutCase) {
     TempDir work, out;
-    Shell("mkdir '" + (out / "Fonts") + "'");
+    ASSERT_TRUE(std::filesystem::create_directory(out / "Fonts"));
     WriteFile(work / "c.zip", Build({Stored("FONTS/a.pfb", "a"), Stored("fonts/b.pfb", "b")}));
     EXPECT_EQ(ExplodeIn(out.path(), work / "c.zip"), RY_OK);
     EXPECT_EQ(rytest::ListDir(out.path()), std::vector<std::string>{"Fonts"});

@@ -23,7 +23,7 @@ TempDir::TempDir() {
             base / ("rytest." + std::to_string(stamp % 1000000007) + "." + std::to_string(++counter));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
-            path_ = candidate.string();
+            path_ = Utf8Path(candidate);
             return;
         }
     }
@@ -32,7 +32,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(HostPath(path_), ignored);
 }
 
 int Shell(const std::string &command) { return std::system(command.c_str()); }
