@@ -178,8 +178,8 @@ TEST_F(HostPaths, ExtractionNeverReachesADevice) {
 // Member names reach the host as Unicode: a UTF-8-flagged name as it is, a
 // DOS archiver's name read as code page 437.  Each name holds a character
 // that no single-byte Windows code page has, so a name that went through
-// the ANSI file API would come out as another name.  On Windows they are
-// looked up through the wide API alone.
+// the ANSI file API would come out as another name; so has the directory
+// extracted into.  On Windows they are looked up through the wide API alone.
 TEST_F(HostPaths, MemberNamesLandUnderTheirUnicodeNames) {
     ziptest::Member flagged = ziptest::Stored("arrow \xe2\x86\x92 na\xc3\xafve.txt", "utf8");
     flagged.flags = 0x800;
@@ -188,8 +188,9 @@ TEST_F(HostPaths, MemberNamesLandUnderTheirUnicodeNames) {
         ziptest::Stored("caf\x82/\xe0\xe4 \x9b.txt", "cp437"),  // host 0 (DOS)
     });
     Write(root_ / "u.zip", archive);
-    fs::create_directories(root_ / "out");
-    fs::current_path(root_ / "out");
+    const fs::path out = root_ / fs::u8path("out \xce\xa9");  // U+03A9
+    fs::create_directories(out);
+    fs::current_path(out);
     ASSERT_EQ(RyZipExplode((Root() + "/u.zip").c_str(), nullptr, nullptr), 0u);
     fs::current_path(saved_);
     const struct {
@@ -201,12 +202,12 @@ TEST_F(HostPaths, MemberNamesLandUnderTheirUnicodeNames) {
         {L"caf\u00e9\\\u03b1\u03a3 \u00a2.txt", "caf\xc3\xa9/\xce\xb1\xce\xa3 \xc2\xa2.txt", "cp437"},
     };
 #ifdef _WIN32
-    const std::wstring out = (root_ / "out").wstring() + L"\\";
+    const std::wstring base = out.wstring() + L"\\";
     for (const auto &e : expected) {
-        const DWORD attributes = GetFileAttributesW((out + e.wide).c_str());
+        const DWORD attributes = GetFileAttributesW((base + e.wide).c_str());
         ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << e.content << ": error " << GetLastError();
         EXPECT_EQ(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u) << e.content;
-        HANDLE h = CreateFileW((out + e.wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        HANDLE h = CreateFileW((base + e.wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << e.content;
         char buffer[16];
@@ -215,15 +216,15 @@ TEST_F(HostPaths, MemberNamesLandUnderTheirUnicodeNames) {
         CloseHandle(h);
         EXPECT_EQ(std::string(buffer, n), e.content);
     }
-    const DWORD directory = GetFileAttributesW((out + L"caf\u00e9").c_str());
+    const DWORD directory = GetFileAttributesW((base + L"caf\u00e9").c_str());
     ASSERT_NE(directory, INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(directory & FILE_ATTRIBUTE_DIRECTORY, 0u);
 #else
-    for (const auto &e : expected) EXPECT_EQ(Read(root_ / "out" / e.utf8), e.content) << e.content;
+    for (const auto &e : expected) EXPECT_EQ(Read(out / e.utf8), e.content) << e.content;
 #endif
     // Nothing else was made: no second spelling of either name.
     size_t entries = 0;
-    for (const auto &entry : fs::recursive_directory_iterator(root_ / "out")) {
+    for (const auto &entry : fs::recursive_directory_iterator(out)) {
         (void)entry;
         ++entries;
     }
