@@ -19,8 +19,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
+#include <cwchar>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "platform/dostime.h"
 #include "platform/native.h"
@@ -279,9 +281,7 @@ ExtractStatus ExtractFile::Create(const DirHandle &dir, const std::string &name)
     const std::string base = PathOf(dir.handle_);
     if (base.empty()) return ExtractStatus::kFailed;
     name_ = Join(base, name);
-    std::wstring target;
-    if (!ToWide(name_, &target)) return ExtractStatus::kFailed;
-    const ExtractStatus occupant = Occupant(name_);
+    const ExtractStatus occupant = Occupant(name_);  // kFailed too for a name that does not convert
     if (occupant != ExtractStatus::kOk) return occupant;
     // New and replacing members alike are written under a temporary name.
     for (int attempt = 0; attempt < 100; ++attempt) {
