@@ -165,4 +165,4 @@ for program in test_windows test_config test_files test_fonts test_zip test_outp
         cmp "$payload" "$run/xio.bin" || { echo "windows: the network job differs from what was sent" >&2; exit 1; }
     fi
 done
-echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine, $skipped skipped (fixtures that need a POSIX host); $(wc -c < "$payload")-byte job byte-exact through winspool to CUPS and through ORVXIO.DLL over Winsock"
+echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine ($skipped skipped); $(wc -c < "$payload")-byte job byte-exact through winspool to CUPS and through ORVXIO.DLL over Winsock"
