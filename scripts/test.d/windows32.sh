@@ -45,12 +45,10 @@ if [ ! -f "$zlib/inflate.c" ]; then
     rm -rf "$build/zlib-extract"
 fi
 
-# The test programs and the cases left out under Wine: the 64-bit step's own
-# lists, so both builds run the same.
+# The test programs: the 64-bit step's own list, so both builds run the same
+# (cases whose fixtures need a POSIX host skip themselves).
 programs=$(sed -n 's/^for program in \(.*\); do$/\1/p' "$root/scripts/test.d/windows.sh")
-posix_only=""
-eval "$(sed -n '/^posix_only=/p' "$root/scripts/test.d/windows.sh")"
-[ -n "$programs" ] && [ -n "$posix_only" ] ||
+[ -n "$programs" ] ||
     { echo "windows32: the test programs of windows.sh were not found" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
@@ -166,7 +164,7 @@ cd "$build/tests"
 total=0
 for program in $programs; do
     set +e
-    timeout 300 "$wine" "$program.exe" --gtest_filter="-$posix_only:Delivery.*" > "$run/out.txt" 2>&1
+    timeout 300 "$wine" "$program.exe" --gtest_filter="-Delivery.*" > "$run/out.txt" 2>&1
     rc=$?
     set -e
     tr -d '\r' < "$run/out.txt" > "$run/out.log"
