@@ -20,8 +20,10 @@ enum class StreamCopy {
 // write position (the end when the target appends); both streams are then
 // positioned after the copied bytes.  Only a binary stream of a regular file
 // to a binary, gathering stream (File::GatherWrites) of a regular file is
-// taken; anything else gives NotTaken with both streams untouched.  The
-// bytes the target has gathered are written first.
+// taken, and only when the source's size shows bytes after its position (a
+// file of size 0 may still have bytes to read: the kernel's own files);
+// anything else gives NotTaken with both streams untouched.  The bytes the
+// target has gathered are written first.
 //
 // The result, the bytes on disk and the fault points reached are those of
 // a copy in `block`-byte reads, each followed by a write and a flush: the

@@ -30,8 +30,9 @@ struct HostCopy {
 };
 
 // Prepares the copy: false (nothing changed) when the host does not copy
-// this pair; else the target's gathered bytes are written (a failure to do
-// so in *failure).
+// this pair, or when the source's size leaves nothing after its position
+// (an empty file, or a file of the kernel's that shows no size); else the
+// target's gathered bytes are written (a failure to do so in *failure).
 bool HostBegin(HostCopy &copy, CopyFailure *failure);
 // Bytes from the source position to the source's end as it stands now; -1
 // when the source's size cannot be had (a failed read).

@@ -63,9 +63,12 @@ size_t ReadWrite(HostCopy &copy, size_t length, CopyFailure *failure) {
 
 bool HostBegin(HostCopy &copy, CopyFailure *failure) {
     const int in = fileno(copy.in), out = fileno(copy.out);
-    if (in < 0 || out < 0 || !Regular(in) || !Regular(out)) return false;
+    struct stat st;
+    if (in < 0 || out < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || !Regular(out)) return false;
     const off_t position = ftello(copy.in);
-    if (position < 0) return false;
+    // Nothing left by the size: an empty file, or one whose size tells
+    // nothing (the kernel's own files show 0 and still have text to read).
+    if (position < 0 || st.st_size <= position) return false;
     copy.offset = position;
     // The target's gathered bytes go first; its descriptor then stands
     // where its stream does.

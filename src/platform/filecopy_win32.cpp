@@ -21,7 +21,7 @@ bool Regular(std::FILE *stream) {
 bool HostBegin(HostCopy &copy, CopyFailure *) {
     if (!Regular(copy.in) || !Regular(copy.out)) return false;
     copy.offset = _ftelli64(copy.in);
-    return copy.offset >= 0;
+    return copy.offset >= 0 && HostRemaining(copy) > 0;  // nothing left: as blocks
 }
 
 int64_t HostRemaining(HostCopy &copy) {

@@ -159,6 +159,7 @@ TEST(CopiedSend, TakenOnlyBetweenRegularFiles) {
         {in, "rb", "/dev/null", kGathered, StreamCopy::NotTaken},
         {in, "rb", fifo, kGathered, StreamCopy::NotTaken},
         {source, "rb", dir / "out.prn", kGathered, StreamCopy::NotTaken},
+        {"/proc/version", "rb", dir / "out.prn", kGathered, StreamCopy::NotTaken},  // size 0, text to read
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.from + " (" + c.fromMode + ") to " + c.to + " gather " + std::to_string(c.gather));
@@ -177,6 +178,23 @@ TEST(CopiedSend, TakenOnlyBetweenRegularFiles) {
     }
     close(reader);
     close(writer);
+}
+
+// A file whose size shows 0 but that has bytes to read (the kernel's own
+// files) is sent whole, as any other file.
+TEST(CopiedSend, FileOfSizeZeroWithTextSentWhole) {
+    rytest::TempDir dir;
+    const std::string out = dir / "out.prn";
+    struct stat st;
+    ASSERT_EQ(stat("/proc/version", &st), 0);
+    ASSERT_EQ(st.st_size, 0);
+    const std::string text = ReadFile("/proc/version");
+    ASSERT_FALSE(text.empty());
+    for (size_t gather : {kGathered, size_t{0}}) {
+        const Sent sent = Send("/proc/version", out, "old", Options(), 0, gather);
+        EXPECT_EQ(sent.result, RY_OK);
+        EXPECT_EQ(sent.bytes, text) << "gather " << gather;
+    }
 }
 
 }  // namespace
