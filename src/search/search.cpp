@@ -29,6 +29,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace ry {
@@ -71,6 +72,8 @@ public:
     FindList &operator=(const FindList &) = delete;
 
     bool Full() const { return count_ >= limit_; }
+    // The info block of the entry added last.
+    const void *FrontInfo() const { return head_ ? head_->info : nullptr; }
 
     // Puts a new entry at the front, with a copy of `infoSize` bytes of
     // `info` when info is given.  False when memory runs out.
@@ -169,6 +172,10 @@ bool ReadsGlueFiles(int32_t typeFilter) {
     case RY_FONT_FILTER_ANY: return true;
     default: return false;
     }
+}
+
+std::string_view Description(const RyFontInfo &info) {
+    return std::string_view(info.description, ::strnlen(info.description, sizeof info.description));
 }
 
 bool IsScalablePcl(uint32_t kind) {
@@ -284,12 +291,13 @@ private:
 
         if (!CategoryAccepted(categoryFilter_, info.category) || !KindAccepted(typeFilter_, info.kind))
             return Outcome::Skipped;
-        std::string description(info.description, ::strnlen(info.description, sizeof info.description));
-        if (descriptions_.count(description)) return Outcome::Skipped;
-        if (progress_ && !description.empty() && total_ > 0) progress_(&info, Percent());
+        if (descriptions_.count(Description(info))) return Outcome::Skipped;
+        if (progress_ && info.description[0] && total_ > 0) progress_(&info, Percent());
 
         if (!list_->Add(path, RY_FIND_FONT, 0, info.fileSize, &info, sizeof info)) return Outcome::OutOfMemory;
-        descriptions_.insert(std::move(description));
+        // The set keeps the description of the entry's own copy, which lives
+        // as long as the list.
+        descriptions_.insert(Description(*static_cast<const RyFontInfo *>(list_->FrontInfo())));
         return Outcome::Accepted;
     }
 
@@ -301,7 +309,7 @@ private:
     RyFindProgress progress_;
     uint64_t total_;
     uint64_t counter_ = 0;
-    std::unordered_set<std::string> descriptions_;  // of the entries in the list
+    std::unordered_set<std::string_view> descriptions_;  // of the entries in the list, in their info blocks
 };
 
 // Every file below the directory, as the search will walk it.
