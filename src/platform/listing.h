@@ -43,6 +43,11 @@ public:
     // has no directory-relative open.
     bool OpenEntry(const DirectoryListing &parent, size_t index, const std::string &path);
 
+    // True when the directory was opened under the path text given (its
+    // own, or its parent's plus its name), without resolving a name in
+    // another letter case.
+    bool openedAsSpelled() const { return asSpelled_; }
+
     // Device and inode of the open directory (links followed).
     const FileIdentity &identity() const { return identity_; }
 
@@ -73,11 +78,40 @@ private:
     bool List();
 
     Handle handle_;
+    bool asSpelled_ = false;
     std::string path_;  // hosts without directory-relative calls
     FileIdentity identity_;
     std::string names_;
     std::vector<Entry> entries_;
 };
+
+// While it lives, a name that is missing as spelled in the listed directory
+// is resolved in another letter case (ResolvePath, platform.h) from the
+// listing, rather than by reading the directory again: for the walk of a
+// directory that changes nothing in it and calls no code of the caller's
+// while the scope lives.  `directory` is the path text the listing was
+// opened under; a listing not opened as spelled is not used.  Scopes nest
+// (per thread): the innermost one counts.
+class ListingNameScope {
+public:
+    ListingNameScope(const DirectoryListing &listing, const std::string &directory);
+    ~ListingNameScope();
+    ListingNameScope(const ListingNameScope &) = delete;
+    ListingNameScope &operator=(const ListingNameScope &) = delete;
+
+private:
+    const DirectoryListing *listing_ = nullptr;
+    std::string prefix_;  // the directory's host path text with its final "/"
+    ListingNameScope *outer_ = nullptr;
+    friend bool ResolveFromListing(const std::string &host, std::string *resolved);
+};
+
+// For ResolvePath: when `host` (a host path that does not exist as spelled)
+// names an entry of the innermost scope's directory, *resolved receives
+// the directory and the first name in byte order that equals the entry's
+// without regard to ASCII case, or `host` itself when none does; true.
+// False when no scope speaks for that directory.
+bool ResolveFromListing(const std::string &host, std::string *resolved);
 
 #ifdef RYAPI_FAULT_HOOK
 // Test builds only: listings made while set treat every entry as one whose

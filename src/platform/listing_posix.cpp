@@ -30,6 +30,8 @@ struct DirCloser {
     void operator()(DIR *d) const { closedir(d); }
 };
 
+thread_local ListingNameScope *t_nameScope = nullptr;
+
 #ifdef RYAPI_FAULT_HOOK
 bool g_kindsUnknown = false;
 #else
@@ -54,6 +56,7 @@ DirectoryListing::~DirectoryListing() = default;
 
 void DirectoryListing::Close() {
     handle_ = Handle();
+    asSpelled_ = false;
     identity_ = FileIdentity();
     names_.clear();
     entries_.clear();
@@ -64,13 +67,16 @@ bool DirectoryListing::Open(const std::string &path) {
     // The spelling given first; a missing name is resolved and tried again.
     const std::string host = HostPath(path);
     int fd = OpenDirectoryAt(AT_FDCWD, host.empty() ? "." : host.c_str());
+    bool asSpelled = fd >= 0;
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && !host.empty()) {
         const std::string resolved = ResolvePath(path);
         if (resolved != host) fd = OpenDirectoryAt(AT_FDCWD, resolved.c_str());
     }
     if (fd < 0) return false;
     handle_ = NativeAccess::Adopt(fd);
-    return List();
+    if (!List()) return false;
+    asSpelled_ = asSpelled;
+    return true;
 }
 
 bool DirectoryListing::OpenEntry(const DirectoryListing &parent, size_t index, const std::string &) {
@@ -79,7 +85,9 @@ bool DirectoryListing::OpenEntry(const DirectoryListing &parent, size_t index, c
     const int fd = OpenDirectoryAt(NativeAccess::Of(parent.handle_), parent.name(index));
     if (fd < 0) return false;
     handle_ = NativeAccess::Adopt(fd);
-    return List();
+    if (!List()) return false;
+    asSpelled_ = parent.asSpelled_;
+    return true;
 }
 
 bool DirectoryListing::List() {
@@ -157,6 +165,42 @@ size_t DirectoryListing::Find(const char *wanted, size_t length) const {
         if (variant == npos && EqualsIgnoringCase(candidate, wanted, length)) variant = i;
     }
     return variant;
+}
+
+ListingNameScope::ListingNameScope(const DirectoryListing &listing, const std::string &directory)
+    : outer_(t_nameScope) {
+    t_nameScope = this;
+    if (!listing.openedAsSpelled()) return;
+    listing_ = &listing;
+    prefix_ = HostPath(directory);
+    if (!prefix_.empty() && prefix_.back() != '/') prefix_ += '/';
+}
+
+ListingNameScope::~ListingNameScope() { t_nameScope = outer_; }
+
+bool ResolveFromListing(const std::string &host, std::string *resolved) {
+    const ListingNameScope *scope = t_nameScope;
+    if (!scope || !scope->listing_) return false;
+    const std::string &prefix = scope->prefix_;
+    if (host.size() <= prefix.size() || host.compare(0, prefix.size(), prefix) != 0) return false;
+    const char *name = host.c_str() + prefix.size();
+    const size_t length = host.size() - prefix.size();
+    if (std::memchr(name, '/', length) || (name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'))))
+        return false;
+    // The name as spelled is missing (the caller asked the host), so only
+    // another spelling of it can stand for it.
+    const DirectoryListing &listing = *scope->listing_;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        if (listing.nameLength(i) != length) continue;
+        const char *candidate = listing.name(i);
+        if (std::memcmp(candidate, name, length) != 0 && EqualsIgnoringCase(candidate, name, length)) {
+            *resolved = prefix;
+            resolved->append(candidate, length);
+            return true;
+        }
+    }
+    *resolved = host;
+    return true;
 }
 
 }  // namespace ry::os

@@ -80,4 +80,9 @@ size_t DirectoryListing::Find(const char *wanted, size_t length) const {
     return variant;
 }
 
+// The file system finds every letter case itself: nothing to resolve.
+ListingNameScope::ListingNameScope(const DirectoryListing &, const std::string &) {}
+ListingNameScope::~ListingNameScope() = default;
+bool ResolveFromListing(const std::string &, std::string *) { return false; }
+
 }  // namespace ry::os

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include "platform/dostime.h"
+#include "platform/listing.h"
 #include "platform/native.h"
 
 #include <dirent.h>
@@ -181,6 +182,9 @@ std::string ResolvePath(const std::string &path) {
     const std::string host = HostPath(path);
     struct stat st;
     if (host.empty() || LstatHost(host, &st)) return host;
+    // A name of a directory that a walk holds listed (listing.h).
+    std::string listed;
+    if (ResolveFromListing(host, &listed)) return listed;
 
     std::string current = host[0] == '/' ? "/" : "";
     size_t pos = host[0] == '/' ? 1 : 0;

@@ -123,9 +123,9 @@ bool Offerable(const std::string &path, const WalkFile &file) { return file.IsRe
 
 // Runs a search's walk; running out of memory ends it with what was found.
 template <typename OnDirectory, typename OnFile>
-void RunWalk(const SearchRequest &request, OnDirectory &&onDirectory, OnFile &&onFile) {
+void RunWalk(const SearchRequest &request, OnDirectory &&onDirectory, OnFile &&onFile, bool nameHints = false) {
     try {
-        DirectoryWalk(request.recurse).Walk(request.directory, onDirectory, onFile);
+        DirectoryWalk(request.recurse, nameHints).Walk(request.directory, onDirectory, onFile);
     } catch (const std::bad_alloc &) {
         // The list so far stands.
     }
@@ -346,7 +346,10 @@ RyFindEntry *FindFonts(const SearchRequest &request, int32_t typeFilter, int32_t
         },
         [&](const std::string &path, size_t prefix, const WalkFile &file) {
             return search.DirectoryFile(path, prefix, file);
-        });
+        },
+        // Without a progress callback the search runs no code of the
+        // caller's, so identification may resolve names from the listings.
+        progress == nullptr);
     return list.Release(request.count);
 }
 

@@ -11,6 +11,10 @@
 // the kind of each entry comes from the listing, its size is asked for only
 // when a search needs it, and subdirectories are opened relative to their
 // parent.  One path buffer per directory holds the file paths handed on.
+// A walk that runs no code of the caller's may also lend each listing to
+// the resolution of names in other letter cases (platform/listing.h), so
+// that looking for a companion file that is missing costs no second pass
+// over the directory.
 // Where the open handle cannot serve (a directory that opens for lookups
 // but not for reading, a directory text ending in ":"), the directory is
 // listed by its path text (Enumerate) instead, with the same results.
@@ -24,6 +28,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -62,7 +67,9 @@ private:
 
 class DirectoryWalk {
 public:
-    explicit DirectoryWalk(bool recurse) : recurse_(recurse) {}
+    // nameHints: lend the listings to name resolution (only for walks whose
+    // callbacks change nothing in the tree and call no caller's code).
+    explicit DirectoryWalk(bool recurse, bool nameHints = false) : recurse_(recurse), nameHints_(nameHints) {}
 
     // Walks `directory`.  onDirectory(directory, listing) runs when a
     // directory's walk begins, before its files (listing: the directory's
@@ -102,6 +109,8 @@ private:
     WalkStep WalkListing(const std::string &directory, os::DirectoryListing &listing, OnDirectory &onDirectory,
                          OnFile &onFile) {
         if (!FirstVisit(listing.identity())) return WalkStep::Continue;
+        std::optional<os::ListingNameScope> names;
+        if (nameHints_) names.emplace(listing, directory);
         if (onDirectory(directory, static_cast<const os::DirectoryListing *>(&listing)) == WalkStep::Stop)
             return WalkStep::Stop;
         std::string path = directory;
@@ -159,6 +168,7 @@ private:
         }
     };
     bool recurse_;
+    bool nameHints_;
     std::unordered_set<os::FileIdentity, IdentityHash> visited_;
 };
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <future>
 #include <string>
 #include <vector>
@@ -322,6 +323,51 @@ TEST(SearchWalk, ListingSizesAreLookedUpWhenAsked) {
         ::rmdir((dir / "turns").c_str());
         rytest::WriteFile(dir / "turns", "1234");
     }
+}
+
+// Names resolved from a listing resolve as the directory itself would
+// resolve them: the name as spelled, else its first variant in byte order,
+// else the name kept as given; only for the listed directory, only while
+// the scope lives, the innermost scope counting.
+TEST(SearchWalk, NamesResolvedFromAListingAsFromTheDirectory) {
+    rytest::TempDir dir;
+    const std::string root = dir / "Listed";
+    MakeDir(root);
+    MakeDir(root + "/Inner");
+    for (const char *name : {"abc.TXT", "Abc.txt", "ABC.txt", "only.PFM", "Inner/deep.AFM", "Inner/x.y"})
+        rytest::WriteFile(root + "/" + name, "x");
+    const std::vector<std::string> asked = {
+        root + "/abc.txt",         root + "/ABC.TXT",        root + "/abc.TXT",  root + "/ONLY.pfm",
+        root + "/missing.afm",     root + "/inner/DEEP.afm", root + "/Inner/DEEP.afm",
+        root + "/Inner/X.Y",       root + "/inner",          dir / "listed/only.pfm",
+        root + "/ABC.txt/x",       root + "/./ONLY.pfm",     root + "/",
+    };
+    std::vector<std::string> expected;
+    for (const std::string &path : asked) expected.push_back(ry::os::ResolvePath(path));
+    EXPECT_EQ(expected[0], root + "/ABC.txt");  // the first variant in byte order
+    EXPECT_EQ(expected[3], root + "/only.PFM");
+
+    ry::os::DirectoryListing listing, inner;
+    ASSERT_TRUE(listing.Open(root));
+    ASSERT_TRUE(inner.Open(root + "/Inner"));
+    for (int nesting = 0; nesting < 3; ++nesting) {
+        SCOPED_TRACE(nesting);
+        ry::os::ListingNameScope outer(listing, root);
+        std::optional<ry::os::ListingNameScope> deeper;
+        if (nesting > 0) deeper.emplace(inner, root + "/Inner");
+        std::optional<ry::os::ListingNameScope> innermost;
+        if (nesting > 1) innermost.emplace(listing, root + "/");
+        for (size_t i = 0; i < asked.size(); ++i) EXPECT_EQ(ry::os::ResolvePath(asked[i]), expected[i]) << asked[i];
+    }
+
+    // A listing opened under another spelling of its directory lends
+    // nothing: the name it is asked under does not name it as spelled.
+    ry::os::DirectoryListing resolved;
+    ASSERT_TRUE(resolved.Open(dir / "LISTED"));
+    EXPECT_FALSE(resolved.openedAsSpelled());
+    EXPECT_TRUE(listing.openedAsSpelled());
+    ry::os::ListingNameScope scope(resolved, dir / "LISTED");
+    EXPECT_EQ(ry::os::ResolvePath(dir / "LISTED/abc.txt"), root + "/ABC.txt");
 }
 
 }  // namespace
