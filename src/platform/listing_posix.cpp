@@ -167,13 +167,16 @@ size_t DirectoryListing::Find(const char *wanted, size_t length) const {
     return variant;
 }
 
-ListingNameScope::ListingNameScope(const DirectoryListing &listing, const std::string &directory)
-    : outer_(t_nameScope) {
+ListingNameScope::ListingNameScope(const DirectoryListing &listing, const std::string &directory) {
+    if (listing.openedAsSpelled()) {
+        prefix_ = HostPath(directory);
+        if (!prefix_.empty() && prefix_.back() != '/') prefix_ += '/';
+        listing_ = &listing;
+    }
+    // Put in force only once nothing can throw: a constructor that throws
+    // has no destructor to take the scope out of force again.
+    outer_ = t_nameScope;
     t_nameScope = this;
-    if (!listing.openedAsSpelled()) return;
-    listing_ = &listing;
-    prefix_ = HostPath(directory);
-    if (!prefix_.empty() && prefix_.back() != '/') prefix_ += '/';
 }
 
 ListingNameScope::~ListingNameScope() { t_nameScope = outer_; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/listing.h"
 #include "search_fixtures.h"
 
 namespace {
@@ -90,6 +91,9 @@ void FailEveryAllocation(const char *what, Search search) {
         std::vector<std::string> paths = list.Paths();
         ASSERT_TRUE(IsSubsequence(paths, full)) << n;
         for (const Found &f : entries) ASSERT_EQ(f.hasInfo, f.type != RY_FIND_DEMO) << n;
+        // However the search ended, no listing is left lending its names.
+        std::string resolved;
+        ASSERT_FALSE(ry::os::ResolveFromListing(full[0], &resolved)) << n;
         whole = paths == full;
     }
     EXPECT_TRUE(whole);
