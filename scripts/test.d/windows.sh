@@ -39,7 +39,7 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
     -DRYAPI_TESTS=ON -DRYAPI_WERROR=ON -DRYAPI_ZLIB_SOURCE="$zlib" >/dev/null
-cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows test_config test_files test_fonts test_zip test_output >/dev/null
+cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows test_config test_files test_fonts test_zip test_output test_search >/dev/null
 
 # Exports: exactly the names the exports test lists, undecorated; imports:
 # system DLLs only (the runtimes are linked in).
@@ -141,7 +141,7 @@ timeout 60 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Ae
 cd "$build/tests"
 total=0
 skipped=0
-for program in test_windows test_config test_files test_fonts test_zip test_output; do
+for program in test_windows test_config test_files test_fonts test_zip test_output test_search; do
     set +e
     timeout 300 "$wine" "$program.exe" > "$run/out.txt" 2>&1
     rc=$?

@@ -5,8 +5,8 @@
 // when the directory entry itself tells a regular file from a directory:
 // only links and entries of unknown kind (file systems that do not record
 // the kind) are looked up, relative to the open directory, following links.
-// The size of a regular file is looked up only when asked for (hosts whose
-// listing tells every size give that one).  A name that
+// The size of a regular file is looked up only when asked for, on every
+// host (even where the listing told one).  A name that
 // vanishes between the listing and a later question is simply gone (no
 // size, and whatever opens it finds nothing).
 #pragma once

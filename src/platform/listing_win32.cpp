@@ -1,6 +1,6 @@
 // Directory listings on Windows: the host's enumeration tells every entry's
-// kind and size, so nothing is asked per entry; a directory below is opened
-// by its path.
+// kind, so nothing is asked per entry while listing; a file's size is asked
+// for by its path when wanted, and a directory below is opened by its path.
 #include "platform/listing.h"
 
 #include <algorithm>
@@ -63,9 +63,15 @@ bool DirectoryListing::List() {
     return true;
 }
 
+// Asked now, not taken from the listing: a file removed, replaced or grown
+// since the directory was listed has the size it has now, or none.
 bool DirectoryListing::FileSize(size_t index, uint64_t *size) const {
     if (index >= entries_.size() || entries_[index].kind != EntryKind::File) return false;
-    *size = entries_[index].size;
+    const char last = path_.back();
+    const std::string path = path_ + (last == '\\' || last == '/' || last == ':' ? "" : "\\") + name(index);
+    FileStatus status;
+    if (!Stat(path, &status) || !status.isRegular) return false;
+    *size = status.size;
     return true;
 }
 

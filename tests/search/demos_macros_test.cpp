@@ -32,7 +32,7 @@ TEST(DemoSearch, EveryFileNotOfAnExcludedExtension) {
         EXPECT_EQ(f.type, 2u);
         EXPECT_FALSE(f.hasInfo);
         EXPECT_EQ(f.nameOffset, tree.root.size() + 1);
-        EXPECT_EQ(f.path.substr(0, f.nameOffset), tree.root + "/");
+        EXPECT_EQ(f.path.substr(0, f.nameOffset), tree.root + searchtest::Host("/"));
         EXPECT_EQ(f.size, rytest::ReadFile(f.path).size());
         names.push_back(f.path.substr(f.nameOffset));
     }
@@ -102,8 +102,8 @@ TEST(MacroSearch, FilesThatValidateInTheLanguage) {
     ASSERT_EQ(count, 2);
     ASSERT_EQ(entries.size(), 2u);
     // Newest first: pcl.mac, then sub/inner.mac.
-    EXPECT_EQ(entries[0].path, tree.root + "/sub/inner.mac");
-    EXPECT_EQ(entries[1].path, tree.root + "/pcl.mac");
+    EXPECT_EQ(entries[0].path, tree.root + searchtest::Host("/sub/inner.mac"));
+    EXPECT_EQ(entries[1].path, tree.root + searchtest::Host("/pcl.mac"));
     EXPECT_EQ(entries[0].nameOffset, (tree.root + "/sub/").size());
     EXPECT_EQ(entries[1].nameOffset, (tree.root + "/").size());
     for (const Found &f : entries) {
@@ -121,17 +121,17 @@ TEST(MacroSearch, FilesThatValidateInTheLanguage) {
 
     count = 0;
     List flat(RyMacFind(tree.root.c_str(), &count, 5, 0, 0));
-    EXPECT_EQ(flat.Paths(), (std::vector<std::string>{tree.root + "/pcl.mac"}));
+    EXPECT_EQ(flat.Paths(), (std::vector<std::string>{tree.root + searchtest::Host("/pcl.mac")}));
 
     count = 0;
     List ps(RyMacFind(tree.root.c_str(), &count, 3, 0, 1));
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(ps.Entries()[0].path, tree.root + "/overlay.ps");
+    EXPECT_EQ(ps.Entries()[0].path, tree.root + searchtest::Host("/overlay.ps"));
     EXPECT_STREQ(ps.Entries()[0].macro.name, "LOGO");
 
     count = 0;
     List ppds(RyMacFind(tree.root.c_str(), &count, 2, 0, 1));
-    EXPECT_EQ(ppds.Paths(), (std::vector<std::string>{tree.root + "/ppds.mac"}));
+    EXPECT_EQ(ppds.Paths(), (std::vector<std::string>{tree.root + searchtest::Host("/ppds.mac")}));
 
     // Languages without a macro form find nothing; others are refused.
     for (int32_t language : {1, 4}) {
@@ -146,7 +146,7 @@ TEST(MacroSearch, FilesThatValidateInTheLanguage) {
     }
     count = 1;
     List one(RyMacFind(tree.root.c_str(), &count, 5, 0, 1));
-    EXPECT_EQ(one.Paths(), (std::vector<std::string>{tree.root + "/pcl.mac"}));
+    EXPECT_EQ(one.Paths(), (std::vector<std::string>{tree.root + searchtest::Host("/pcl.mac")}));
 }
 
 }  // namespace

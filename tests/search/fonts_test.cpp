@@ -18,9 +18,18 @@ using searchtest::Found;
 using searchtest::FontTree;
 using searchtest::List;
 
+// The path below `root`, written with "/" whatever the host's separator.
+std::string Name(const Found &f, const std::string &root) {
+    std::string name = f.path.substr(root.size() + 1);
+#ifdef _WIN32
+    std::replace(name.begin(), name.end(), '\\', '/');
+#endif
+    return name;
+}
+
 std::vector<std::string> Names(const std::vector<Found> &entries, const std::string &root) {
     std::vector<std::string> names;
-    for (const Found &f : entries) names.push_back(f.path.substr(root.size() + 1));
+    for (const Found &f : entries) names.push_back(Name(f, root));
     return names;
 }
 
@@ -66,7 +75,7 @@ TEST(FontSearch, EntriesAreTheFilesIdentifiedInReverseOrder) {
 
     // Kinds and a few descriptions, as identification names them.
     std::map<std::string, Found> byName;
-    for (const Found &f : entries) byName[f.path.substr(tree.root.size() + 1)] = f;
+    for (const Found &f : entries) byName[Name(f, tree.root)] = f;
     EXPECT_EQ(byName["a_bitmap.sfp"].font.kind, 9u);
     EXPECT_EQ(byName["c_res.sfp"].font.kind, 8u);
     EXPECT_EQ(byName["d_other.sfp"].font.kind, 11u);
@@ -88,7 +97,7 @@ TEST(FontSearch, ScalableFontsTakeTheirTfmFile) {
     uint16_t count = 0;
     List list(RyFonFind(tree.root.c_str(), &count, 26, 5, 0, 1));
     std::map<std::string, Found> byName;
-    for (const Found &f : list.Entries()) byName[f.path.substr(tree.root.size() + 1)] = f;
+    for (const Found &f : list.Entries()) byName[Name(f, tree.root)] = f;
 
     // Beside the font: the name's first three characters and 0000S.TFM.
     const Found &abc = byName["ABC1234X.SFP"];
@@ -356,7 +365,7 @@ TEST(FontSearch, RefusedArgumentsLeaveTheCount) {
     upper.replace(upper.size() - 5, 5, "FONTS");
     List cased(RyFonFind((upper + "\\SUB").c_str(), &count, 26, 5, 0, 0));
     ASSERT_EQ(count, 1);
-    EXPECT_EQ(cased.Entries()[0].path, upper + "\\SUB/f_inner.sfp");
+    EXPECT_EQ(cased.Entries()[0].path, upper + "\\SUB" + searchtest::Host("/f_inner.sfp"));
 }
 
 }  // namespace

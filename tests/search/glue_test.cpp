@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <string>
 
@@ -210,12 +211,14 @@ TEST(GlueFile, ReaderRefusesWhatItMustNotRead) {
 
     // A directory or a FIFO is not opened (a FIFO without a writer would
     // block the reader).
-    ASSERT_EQ(::mkdir((dir / "dir.txt").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(rytest::HostPath(dir / "dir.txt")));
     EXPECT_TRUE(ry::ReadGlueFile(dir / "dir.txt").entries.empty());
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
     auto read = std::async(std::launch::async, [&] { return ry::ReadGlueFile(dir / "fifo.txt").entries.size(); });
     ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "blocked on a FIFO";
     EXPECT_EQ(read.get(), 0u);
+#endif
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ const char kType1[] = "/usr/share/fonts/X11/Type1";
 const char kDejaVu[] = "/usr/share/fonts/truetype/dejavu";
 const char kAfm[] = "/usr/share/fonts/type1/urw-base35";
 
+#ifndef _WIN32
 bool IsDirectory(const char *path) {
     struct stat st;
     return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -43,8 +44,11 @@ std::string FcPostScriptName(const std::string &path) {
     ::pclose(pipe);
     return out;
 }
+#endif
 
 TEST(RealFonts, InstalledFontsFoundAndDescribed) {
+    RYTEST_NEEDS_POSIX_HOST("fc-scan run through a pipe");
+#ifndef _WIN32
     ASSERT_TRUE(IsDirectory(kType1) && IsDirectory(kDejaVu))
         << "install fonts-urw-base35 and fonts-dejavu-core (scripts/packages/search.txt)";
     uint16_t count = 0;
@@ -96,12 +100,15 @@ TEST(RealFonts, InstalledFontsFoundAndDescribed) {
             baseNames.insert(name.substr(0, std::min<size_t>(name.find('.'), 15)));
     EXPECT_GE(trueType, baseNames.size());
     for (const std::string &base : baseNames) EXPECT_EQ(descriptions.count(base), 1u) << base;
+#endif
 }
 
 // The search (without progress it resolves the companions' other letter
 // cases from its directory listings; with progress it does not) describes
 // each file exactly as identification alone does.
 TEST(RealFonts, CompanionsInOtherLetterCases) {
+    RYTEST_NEEDS_POSIX_HOST("names that differ only in letter case");
+#ifndef _WIN32
     ASSERT_TRUE(IsDirectory(kType1) && IsDirectory(kAfm))
         << "install fonts-urw-base35 (scripts/packages/search.txt)";
     rytest::TempDir dir;
@@ -150,6 +157,7 @@ TEST(RealFonts, CompanionsInOtherLetterCases) {
         }
         EXPECT_EQ(listed, identified);
     }
+#endif
 }
 
 }  // namespace

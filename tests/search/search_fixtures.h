@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "RyApi.h"
@@ -77,7 +79,24 @@ inline std::string Pcl(uint8_t format, const std::string &name, uint8_t fontType
     return d.File();
 }
 
+#ifdef _WIN32
+inline void MakeDir(const std::string &path) {
+    std::error_code ignored;
+    std::filesystem::create_directory(rytest::HostPath(path), ignored);
+}
+#else
 inline void MakeDir(const std::string &path) { ::mkdir(path.c_str(), 0755); }
+#endif
+
+// A relative name written with "/" as the library writes it when it joins
+// names itself: with the host's separator.
+inline std::string Host(std::string name) {
+#ifdef _WIN32
+    for (char &c : name)
+        if (c == '/') c = '\\';
+#endif
+    return name;
+}
 
 // The font tree of the search tests (the root has no glue file; glue/ has
 // one naming its scalable font with a TFM file and symbol set):
@@ -110,14 +129,15 @@ struct FontTree {
         Write("setup.exe", "MZ not a font");
         Write("glue/SCALE1.SFP", Pcl(10, "Zeta"));
         Write("glue/Z.TFM", std::string(60, 'Z'));
-        Write("glue/GLUE.TXT", "[Cartridge]\n{ " + root + "/glue/nothing.sfp missing }\n[PCL fonts]\n{O}\n"
-                               "FONT = Zeta\n/font file = " + root + "/glue/SCALE1.SFP\n/tfm = " + root +
-                               "/glue/Z.TFM\n/symset = 19U\n/resource = x 900\n");
+        Write("glue/GLUE.TXT", "[Cartridge]\n{ " + Path("glue/nothing.sfp") + " missing }\n[PCL fonts]\n{O}\n"
+                               "FONT = Zeta\n/font file = " + Path("glue/SCALE1.SFP") + "\n/tfm = " +
+                               Path("glue/Z.TFM") + "\n/symset = 19U\n/resource = x 900\n");
         Write("sub/f_inner.sfp", Pcl(0, "Epsilon"));
         Write("sub/deeper/g_deep.pfm", fontid::PfmFile("FaceTwo"));
     }
     void Write(const std::string &name, const std::string &bytes) const { rytest::WriteFile(root + "/" + name, bytes); }
-    std::string Path(const std::string &name) const { return root + "/" + name; }
+    // The path of `name` as the search lists it.
+    std::string Path(const std::string &name) const { return root + Host("/" + name); }
 };
 
 }  // namespace searchtest

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -24,13 +26,17 @@ using searchtest::Found;
 using searchtest::List;
 using searchtest::MakeDir;
 
+#ifndef _WIN32
 void Link(const std::string &target, const std::string &link) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
 }
 
 int32_t IgnoreProgress(RyFontInfo *, uint32_t) { return 0; }
+#endif
 
 TEST(SearchWalk, LinkCyclesEndAndEachDirectoryIsSearchedOnce) {
+    RYTEST_NEEDS_POSIX_HOST("symbolic links");
+#ifndef _WIN32
     rytest::TempDir dir;
     const std::string root = dir / "tree";
     MakeDir(root);
@@ -60,9 +66,12 @@ TEST(SearchWalk, LinkCyclesEndAndEachDirectoryIsSearchedOnce) {
     uint16_t count = 0;
     List d(RyDemFind(root.c_str(), &count, 0, 1));
     EXPECT_EQ(d.Paths(), (std::vector<std::string>{root + "/x.sfp", root + "/c/z.sfp", root + "/a/y.sfp"}));
+#endif
 }
 
 TEST(SearchWalk, FifosAndDevicesAreNeverOpened) {
+    RYTEST_NEEDS_POSIX_HOST("FIFOs and links to devices");
+#ifndef _WIN32
     rytest::TempDir dir;
     const std::string root = dir / "tree";
     MakeDir(root);
@@ -96,8 +105,10 @@ TEST(SearchWalk, FifosAndDevicesAreNeverOpened) {
     EXPECT_EQ(results[0], (std::vector<std::string>{root + "/real.sfp"}));  // found through g/GLUE.TXT first
     EXPECT_EQ(results[1], (std::vector<std::string>{root + "/real.sfp", root + "/g/GLUE.TXT"}));
     for (size_t i = 2; i < results.size(); ++i) EXPECT_TRUE(results[i].empty()) << i;
+#endif
 }
 
+#ifndef _WIN32
 // Runs `body` with the permissions of an unprivileged user (root reads
 // every directory whatever its mode); the body's result is the child's.
 bool AsUnprivilegedUser(const std::function<bool()> &body) {
@@ -111,8 +122,11 @@ bool AsUnprivilegedUser(const std::function<bool()> &body) {
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 TEST(SearchWalk, UnreadableDirectoriesAreSkipped) {
+    RYTEST_NEEDS_POSIX_HOST("permission bits and another user");
+#ifndef _WIN32
     rytest::TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string root = dir / "tree";
@@ -133,6 +147,7 @@ TEST(SearchWalk, UnreadableDirectoriesAreSkipped) {
         return d.Paths() == expected && f.Paths() == expected && demos == 2 && fonts == 2;
     }));
     ::chmod((root + "/locked").c_str(), 0755);
+#endif
 }
 
 // A directory path of exactly `length` characters below `base`.
@@ -143,7 +158,7 @@ std::string DirectoryOfLength(const std::string &base, size_t length) {
         const size_t room = length - path.size() - 1;  // after the separator
         // Leave no last piece shorter than one character.
         size_t piece = room > 200 ? 100 : room;
-        path += "/" + std::string(piece, 'd');
+        path += searchtest::Host("/") + std::string(piece, 'd');
         MakeDir(path);
     }
     return path;
@@ -169,18 +184,19 @@ TEST(SearchWalk, PathsAtTheBound) {
         for (const Found &f : list.Entries()) {
             SCOPED_TRACE(f.path);
             EXPECT_LT(f.path.size(), 260u);
-            if (f.path == d254 + "/x" || f.path == d254 + "/abcd") {
+            if (f.path == d254 + searchtest::Host("/x") || f.path == d254 + searchtest::Host("/abcd")) {
                 EXPECT_EQ(f.nameOffset, 255);
             }
             // A directory part longer than 255 characters gives 0.
-            if (f.path == d255 + "/y") {
+            if (f.path == d255 + searchtest::Host("/y")) {
                 EXPECT_EQ(f.nameOffset, 0);
             }
         }
         if (base == dir / "a") {
-            EXPECT_EQ(list.Paths(), (std::vector<std::string>{d254 + "/x", d254 + "/abcd"}));
+            EXPECT_EQ(list.Paths(),
+                      (std::vector<std::string>{d254 + searchtest::Host("/x"), d254 + searchtest::Host("/abcd")}));
         } else if (base == dir / "b") {
-            EXPECT_EQ(list.Paths(), (std::vector<std::string>{d255 + "/y"}));
+            EXPECT_EQ(list.Paths(), (std::vector<std::string>{d255 + searchtest::Host("/y")}));
         } else {
             // The directory's pattern would not fit: it is not searched.
             EXPECT_EQ(list.head(), nullptr);
@@ -209,6 +225,8 @@ public:
 };
 
 TEST(SearchWalk, EntryKindsTheListingDoesNotTellAreLookedUp) {
+    RYTEST_NEEDS_POSIX_HOST("symbolic links and a FIFO");
+#ifndef _WIN32
     rytest::TempDir dir, other;
     const std::string root = dir / "tree";
     MakeDir(root);
@@ -253,12 +271,15 @@ TEST(SearchWalk, EntryKindsTheListingDoesNotTellAreLookedUp) {
         EXPECT_EQ(std::get<1>(found), fonts);
         EXPECT_EQ(std::get<2>(found), flat);
     }
+#endif
 }
 
 // Files removed, replaced by a FIFO, or turned into a directory after the
 // listing (the progress callback runs before each file, after its
 // directory was listed).
 TEST(SearchWalk, EntriesThatChangeAfterTheListing) {
+    RYTEST_NEEDS_POSIX_HOST("a FIFO");
+#ifndef _WIN32
     rytest::TempDir dir;
     const std::string root = dir / "tree";
     MakeDir(root);
@@ -291,6 +312,7 @@ TEST(SearchWalk, EntriesThatChangeAfterTheListing) {
     });
     ASSERT_EQ(search.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "blocked on the FIFO";
     EXPECT_EQ(search.get(), (std::vector<std::string>{root + "/a.sfp"}));
+#endif
 }
 
 // A size is asked for when a search needs it: a file that has gone or is no
@@ -330,6 +352,8 @@ TEST(SearchWalk, ListingSizesAreLookedUpWhenAsked) {
 // else the name kept as given; only for the listed directory, only while
 // the scope lives, the innermost scope counting.
 TEST(SearchWalk, NamesResolvedFromAListingAsFromTheDirectory) {
+    RYTEST_NEEDS_POSIX_HOST("names that differ only in letter case");
+#ifndef _WIN32
     rytest::TempDir dir;
     const std::string root = dir / "Listed";
     MakeDir(root);
@@ -368,6 +392,7 @@ TEST(SearchWalk, NamesResolvedFromAListingAsFromTheDirectory) {
     EXPECT_TRUE(listing.openedAsSpelled());
     ry::os::ListingNameScope scope(resolved, dir / "LISTED");
     EXPECT_EQ(ry::os::ResolvePath(dir / "LISTED/abc.txt"), root + "/ABC.txt");
+#endif
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ target_link_options(test_windows PRIVATE -static -static-libgcc -static-libstdc+
 # the POSIX build (test_<folder>.exe), with the shared helpers of
 # support/test_util.cpp and their Windows part
 # (windows/portable/test_util_win32.cpp).  Cases whose fixtures need a
-# POSIX host (permission bits, FIFOs, /dev files, symbolic links, sockets)
-# skip here (RYTEST_NEEDS_POSIX_HOST).
+# POSIX host (permission bits, FIFOs, /dev files, symbolic links, sockets,
+# names that differ only in letter case) skip here (RYTEST_NEEDS_POSIX_HOST).
 add_library(ryapi_wine_support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/test_util.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/windows/portable/test_util_win32.cpp)
 target_include_directories(ryapi_wine_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
@@ -36,7 +36,8 @@ set(RYAPI_WINE_TESTS
   "files:byte_view_test.cpp fileutil_test.cpp"
   "fonts:afm_parser_test.cpp afm_seeds_test.cpp softfont_test.cpp pfm_writer_test.cpp queryinfo_test.cpp"
   "zip:methods_test.cpp unshrink_test.cpp legacy_encoders.cpp zip_builder.cpp extract_test.cpp"
-  "output:framing_test.cpp printer_name_test.cpp result_text_test.cpp copy_modes_test.cpp")
+  "output:framing_test.cpp printer_name_test.cpp result_text_test.cpp copy_modes_test.cpp"
+  "search:demos_macros_test.cpp fonts_test.cpp glue_test.cpp memory_test.cpp realfonts_test.cpp walk_test.cpp")
 foreach(entry ${RYAPI_WINE_TESTS})
   string(REPLACE ":" ";" parts "${entry}")
   list(GET parts 0 folder)
