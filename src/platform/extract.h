@@ -50,6 +50,11 @@ uint32_t CurrentUmask();
 // run on, at most 8.  1 means the calling thread alone.
 unsigned ExtractionThreads();
 
+// How many descriptors (handles) this process may have open now: the soft
+// limit, read at each call since a caller may change it.  An extraction
+// keeps its directory handles and outputs in flight to a share of it.
+size_t DescriptorLimit();
+
 // What became of opening a directory or an output name.
 enum class ExtractStatus {
     kOk,

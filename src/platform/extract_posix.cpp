@@ -119,6 +119,12 @@ uint32_t CurrentUmask() {
     return static_cast<uint32_t>(mask) & 0777;
 }
 
+size_t DescriptorLimit() {
+    struct rlimit r;
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 1024;
+    return static_cast<size_t>(r.rlim_cur);
+}
+
 unsigned ExtractionThreads() {
     if (const char *text = std::getenv("RYAPI_THREADS")) {
         char *end = nullptr;
@@ -247,13 +253,8 @@ namespace {
 std::atomic<int> g_unnamedOpen{0};
 
 int UnnamedLimit() {
-    static const int limit = [] {
-        struct rlimit r;
-        if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 256;
-        const rlim_t quarter = r.rlim_cur / 4;
-        return static_cast<int>(quarter < 1024 ? quarter : 1024);
-    }();
-    return limit;
+    const size_t quarter = DescriptorLimit() / 4;
+    return static_cast<int>(quarter < 1024 ? quarter : 1024);
 }
 
 // Off once an unnamed file could not be linked for want of the means (no

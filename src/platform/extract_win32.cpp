@@ -149,6 +149,10 @@ size_t ArchiveFile::ReadAt(uint64_t offset, void *buffer, size_t count) const {
 // Windows keeps no permission bits to mask.
 uint32_t CurrentUmask() { return 0; }
 
+// Handles are limited by memory alone; this keeps an extraction's share
+// as large as any host's usual limit.
+size_t DescriptorLimit() { return 16384; }
+
 unsigned ExtractionThreads() {
     if (const char *text = std::getenv("RYAPI_THREADS")) {
         char *end = nullptr;

@@ -31,6 +31,7 @@
 // CRC-32.
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -216,7 +217,9 @@ private:
 // the members in flight, which keep theirs open until they are placed.
 class DirectoryChain {
 public:
-    bool Open() {
+    // `kept`: how many handles to keep for reuse besides the chain.
+    bool Open(size_t kept) {
+        kept_ = kept < kOpened ? kept : kOpened;
         root_ = std::make_shared<os::DirHandle>();
         return root_->OpenCurrent();
     }
@@ -248,8 +251,8 @@ public:
                 next = std::make_shared<os::DirHandle>();
                 const os::DirHandle &parent = handles_.empty() ? *root_ : *handles_.back();
                 if (next->OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
-                if (opened_.size() >= kOpened) opened_.clear();
-                opened_.emplace(path, next);
+                if (opened_.size() >= kept_) opened_.clear();
+                if (kept_ > 0) opened_.emplace(path, next);
             }
             handles_.push_back(std::move(next));
             names_.push_back(names[i]);
@@ -269,7 +272,8 @@ public:
     }
 
 private:
-    static constexpr size_t kOpened = 64;  // handles kept besides the chain
+    static constexpr size_t kOpened = 64;  // handles kept besides the chain, at most
+    size_t kept_ = kOpened;
     std::shared_ptr<os::DirHandle> root_;
     os::DirectoryIndex index_;
     std::vector<std::shared_ptr<os::DirHandle>> handles_;
@@ -568,9 +572,10 @@ public:
     static constexpr size_t kBatchMembers = 16;
     static constexpr uint64_t kBatchBytes = 256u << 10;
 
-    Pipeline(Extraction &x, unsigned threads, RyResult *overall)
+    // `inFlight`: the most members in flight at once.
+    Pipeline(Extraction &x, unsigned threads, size_t inFlight, RyResult *overall)
         : x_(x), overall_(overall), pool_(*x.file, threads > 1 ? threads : 0),
-          window_(pool_.workers() * 2 * kBatchMembers) {}
+          window_(std::min(pool_.workers() * 2 * kBatchMembers, std::max<size_t>(inFlight, 1))) {}
 
     // Takes the next member (none: nothing to do); completes members at the
     // head of the window while it is full.
@@ -683,12 +688,16 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
         Worsen(&overall, RY_E_UNSUPPORTED_FILE);
     }
     x.shift = shift;
-    if (!x.directories.Open()) return RY_E_IN_USE;
+    // Of the descriptors the process may open, an eighth at most hold
+    // directories for reuse and a quarter members in flight (each with its
+    // directory); unnamed outputs take another quarter (os::ExtractFile).
+    const size_t descriptors = os::DescriptorLimit();
+    if (!x.directories.Open(descriptors / 8)) return RY_E_IN_USE;
 
     RecordReader records(archive);
     x.headers = std::make_unique<HeaderReader>(archive);
     x.headers->Ended(shift > 0 ? static_cast<uint64_t>(shift) : 0);
-    Pipeline pipeline(x, os::ExtractionThreads(), &overall);
+    Pipeline pipeline(x, os::ExtractionThreads(), descriptors / 4, &overall);
     auto settle = [&pipeline](const std::string &folder) { return pipeline.SettleIn(folder); };
     uint64_t offset = static_cast<uint64_t>(recorded + shift);
     std::vector<Selected> block;

@@ -8,6 +8,7 @@
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -224,5 +225,47 @@ TEST(Placement, OutputsReachTheirNamesWhateverLinkingAllows) {
         when.tm_min = 30;
         when.tm_isdst = -1;
         EXPECT_EQ(st.st_mtime, mktime(&when));
+    }
+}
+
+// Under a low limit on open descriptors (set after other extractions ran in
+// this process) a tree of many directories still comes out whole, on one
+// thread and on many: directory handles kept for reuse and members in
+// flight stay within what the process may open.
+TEST(Placement, ManyDirectoriesUnderALowDescriptorLimit) {
+    std::vector<Member> members;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = "d" + std::to_string(i) + "/f.txt";
+        const std::string text = SampleText(50 + 3 * i, static_cast<uint32_t>(i));
+        members.push_back(i % 2 ? Deflated(name, text) : Stored(name, text));
+    }
+    TempDir work;
+    WriteFile(work / "t.zip", Build(members));
+    struct Case {
+        const char *threads;
+        rlim_t limit;
+    } cases[] = {{"1", 48}, {"8", 48}, {"64", 256}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.threads) + " threads, limit " + std::to_string(c.limit));
+        TempDir out;
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("RYAPI_THREADS", c.threads, 1);
+            struct rlimit r;
+            if (getrlimit(RLIMIT_NOFILE, &r) != 0) _exit(100);
+            r.rlim_cur = c.limit;
+            if (setrlimit(RLIMIT_NOFILE, &r) != 0) _exit(100);
+            InDir in(out.path());
+            _exit(RyZipExplode((work / "t.zip").c_str(), nullptr, nullptr) == RY_OK ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "the limit could not be set";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(ListDir(out.path()).size(), 400u);
+        for (size_t i = 0; i < members.size(); i += 37)
+            EXPECT_TRUE(ReadFile(out / members[i].name) == members[i].content) << members[i].name;
     }
 }
