@@ -14,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,4 +271,70 @@ TEST(Placement, ManyDirectoriesUnderALowDescriptorLimit) {
         for (size_t i = 0; i < members.size(); i += 37)
             EXPECT_TRUE(ReadFile(out / members[i].name) == members[i].content) << members[i].name;
     }
+}
+
+namespace {
+
+// The descriptors this process has open now.
+size_t OpenDescriptors() {
+    size_t count = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++count;
+        closedir(d);
+    }
+    return count;
+}
+
+}  // namespace
+
+// Every way a member can fail (bad data, a short write, an output that
+// cannot be created or put in place, a link at its name, a cut archive)
+// leaves no descriptor open, on one thread and on several, and the result
+// on several threads is the one of a single thread.
+TEST(Placement, FailuresLeaveNoDescriptorOpen) {
+    std::vector<Member> members;
+    for (int i = 0; i < 40; ++i) {
+        Member m = i % 2 ? Deflated("d" + std::to_string(i % 5) + "/" + Numbered(i), SampleText(3000 + i, i))
+                         : Stored(Numbered(i), SampleText(100 + i, i));
+        m.badCrc = i % 7 == 3;
+        members.push_back(m);
+    }
+    members.push_back(Deflated("big.bin", RandomBytes(400000, 2)));
+    const std::string whole = Build(members);
+    struct Case {
+        const char *what;
+        ry::os::FaultPoint point;
+        bool cut;
+    } cases[] = {{"short write", ry::os::FaultPoint::Write, false},
+                 {"no output", ry::os::FaultPoint::Create, false},
+                 {"not placed", ry::os::FaultPoint::Rename, false},
+                 {"not closed", ry::os::FaultPoint::Close, false},
+                 {"cut archive", ry::os::FaultPoint::Read, true}};
+    std::vector<RyResult> single;
+    for (const char *threads : {"1", "4"}) {
+        setenv("RYAPI_THREADS", threads, 1);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case &c = cases[i];
+            SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads");
+            TempDir work, out, outside;
+            WriteFile(work / "f.zip", c.cut ? whole.substr(0, whole.size() / 2) : whole);
+            ASSERT_EQ(symlink((outside / "t").c_str(), (out / Numbered(10)).c_str()), 0);
+            const size_t before = OpenDescriptors();
+            RyResult r;
+            {
+                ScopedFault fault([&](ry::os::FaultPoint p, const std::string &path) {
+                    return !c.cut && p == c.point && (path == Numbered(24) || path == "big.bin");
+                });
+                r = ExplodeIn(out.path(), work / "f.zip");
+            }
+            EXPECT_NE(r, RY_OK);
+            if (single.size() < std::size(cases))
+                single.push_back(r);
+            else
+                EXPECT_EQ(r, single[i]);
+            EXPECT_EQ(OpenDescriptors(), before);
+            EXPECT_FALSE(FileExists(outside / "t"));
+        }
+    }
+    unsetenv("RYAPI_THREADS");
 }
