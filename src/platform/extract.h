@@ -105,12 +105,18 @@ public:
     ExtractStatus OpenChild(const DirHandle &parent, const std::string &name,
                             DirectoryIndex &index);
     bool IsOpen() const { return handle_.IsOpen(); }
+    // Whether OpenChild made the directory (it was missing).
+    bool made() const { return made_; }
+    // Removes the directory `name` below `parent` when it is empty; false
+    // when it is not, or is gone, or cannot be removed.
+    static bool RemoveEmpty(const DirHandle &parent, const std::string &name);
 
 private:
     friend class DirectoryIndex;
     friend class ExtractFile;
     void Close();
     Handle handle_;
+    bool made_ = false;
 };
 
 // One output file below a directory.  The bytes always go to a file that

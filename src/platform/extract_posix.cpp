@@ -192,7 +192,14 @@ void DirectoryIndex::Add(const DirHandle &parent, const std::string &name) {
 
 DirHandle::~DirHandle() { Close(); }
 
-void DirHandle::Close() { handle_.Close(); }
+void DirHandle::Close() {
+    handle_.Close();
+    made_ = false;
+}
+
+bool DirHandle::RemoveEmpty(const DirHandle &parent, const std::string &name) {
+    return unlinkat(NativeAccess::Of(parent.handle_), name.c_str(), AT_REMOVEDIR) == 0;
+}
 
 bool DirHandle::OpenCurrent() {
     Close();
@@ -208,9 +215,13 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
     // A directory that exists in another letter case is the one meant (as
     // on the case-insensitive file systems the archives come from).
     std::string use = name;
+    bool made = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
         handle_ = NativeAccess::Adopt(openat(parentFd, use.c_str(), flags));
-        if (handle_.IsOpen()) return ExtractStatus::kOk;
+        if (handle_.IsOpen()) {
+            made_ = made;
+            return ExtractStatus::kOk;
+        }
         struct stat st;
         if (fstatat(parentFd, use.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode)) return ExtractStatus::kLink;
@@ -226,9 +237,10 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
             }
         }
         use = name;
-        if (mkdirat(parentFd, use.c_str(), 0755) == 0)
+        if (mkdirat(parentFd, use.c_str(), 0755) == 0) {
             index.Add(parent, use);
-        else if (errno != EEXIST)
+            made = true;
+        } else if (errno != EEXIST)
             return ExtractStatus::kFailed;
     }
     return ExtractStatus::kFailed;

@@ -213,7 +213,10 @@ void DirectoryIndex::Add(const DirHandle &parent, const std::string &name) {
 
 DirHandle::~DirHandle() { Close(); }
 
-void DirHandle::Close() { handle_.Close(); }
+void DirHandle::Close() {
+    handle_.Close();
+    made_ = false;
+}
 
 bool DirHandle::OpenCurrent() {
     Close();
@@ -222,8 +225,15 @@ bool DirHandle::OpenCurrent() {
     return handle_.IsOpen();
 }
 
+bool DirHandle::RemoveEmpty(const DirHandle &parent, const std::string &name) {
+    const std::string base = PathOf(parent.handle_);
+    std::wstring path;
+    return !base.empty() && ToWide(Join(base, name), &path) && RemoveDirectoryW(path.c_str());
+}
+
 ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &name, DirectoryIndex &index) {
     Close();
+    bool made = false;
     const std::string base = PathOf(parent.handle_);
     if (base.empty()) return ExtractStatus::kFailed;
     // The file system itself finds a directory that exists in another
@@ -238,13 +248,15 @@ ExtractStatus DirHandle::OpenChild(const DirHandle &parent, const std::string &n
             HANDLE h = OpenDirectory(path);
             if (h == INVALID_HANDLE_VALUE) return ExtractStatus::kFailed;
             handle_ = NativeAccess::Adopt(h);
+            made_ = made;
             return ExtractStatus::kOk;
         }
         const DWORD why = GetLastError();
         if (why != ERROR_FILE_NOT_FOUND && why != ERROR_PATH_NOT_FOUND) return ExtractStatus::kFailed;
-        if (CreateDirectoryW(path.c_str(), nullptr))
+        if (CreateDirectoryW(path.c_str(), nullptr)) {
             index.Add(parent, name);
-        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            made = true;
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS)
             return ExtractStatus::kFailed;
     }
     return ExtractStatus::kFailed;

@@ -251,6 +251,8 @@ public:
                 next = std::make_shared<os::DirHandle>();
                 const os::DirHandle &parent = handles_.empty() ? *root_ : *handles_.back();
                 if (next->OpenChild(parent, names[i], index_) != os::ExtractStatus::kOk) return nullptr;
+                if (next->made())
+                    made_.push_back({handles_.empty() ? root_ : handles_.back(), names[i]});
                 if (opened_.size() >= kept_) opened_.clear();
                 if (kept_ > 0) opened_.emplace(path, next);
             }
@@ -262,6 +264,23 @@ public:
     }
     // The first `count` names joined with "/" in ASCII lower case: the same
     // for every spelling that can lead to one directory.
+    // Directories made so far count from 0; those of members in flight are
+    // remembered (with their parents) until KeepMade() says they stay.
+    size_t madeCount() const { return madeBase_ + made_.size(); }
+    void KeepMade(size_t upTo) {
+        while (madeBase_ < upTo && !made_.empty()) {
+            made_.pop_front();
+            ++madeBase_;
+        }
+    }
+    // Removes the directories made from number `from` on, last first, where
+    // they are still empty.
+    void RemoveMadeFrom(size_t from) {
+        while (madeCount() > from && !made_.empty()) {
+            os::DirHandle::RemoveEmpty(*made_.back().parent, made_.back().name);
+            made_.pop_back();
+        }
+    }
     static std::string FoldedPath(const std::vector<std::string> &names, size_t count) {
         std::string folded;
         for (size_t i = 0; i < count && i < names.size(); ++i) {
@@ -279,6 +298,12 @@ private:
     std::vector<std::shared_ptr<os::DirHandle>> handles_;
     std::vector<std::string> names_;
     std::map<std::string, std::shared_ptr<os::DirHandle>> opened_;
+    struct Made {
+        std::shared_ptr<os::DirHandle> parent;
+        std::string name;
+    };
+    std::deque<Made> made_;
+    size_t madeBase_ = 0;
 };
 
 // Permission bits of an extracted file: the Unix mode when the archive was
@@ -343,6 +368,7 @@ struct Job {
     os::ExtractFile output;
     RyResult result = RY_OK;
     bool diskFull = false;
+    size_t madeUntil = 0;          // directories made up to this member (DirectoryChain::madeCount)
     bool submitted = false;        // handed to the workers (calling thread only)
     bool done = false;             // guarded by the pool's lock
 };
@@ -465,6 +491,7 @@ struct Extraction {
     DirectoryChain directories;
     std::unique_ptr<HeaderReader> headers;
     bool stop = false;           // a short write ends the extraction
+    size_t keepMade = 0;         // the directories made up to the member that stopped it
     // The bytes (local header and data) of the members taken so far, start
     // -> end.  Members never share bytes; an archive whose entries do
     // would repeat one member's work as often as it is named.
@@ -495,6 +522,7 @@ struct Selected {
 template <typename Settle>
 std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member, Settle &&settle) {
     auto job = std::make_unique<Job>();
+    job->madeUntil = x.directories.madeCount();
     const CentralEntry &e = member.entry;
     auto decided = [&job](RyResult code) {
         job->result = code;
@@ -534,6 +562,7 @@ std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member, Settle &&set
         return decided(RY_E_IN_USE);
     }
     job->dir = x.directories.Reach(mapped.directories, settle);
+    job->madeUntil = x.directories.madeCount();
     if (!job->dir) return x.stop ? nullptr : decided(RY_E_IN_USE);
     if (mapped.isDirectory) return decided(RY_OK);
 
@@ -552,7 +581,12 @@ std::unique_ptr<Job> Prepare(Extraction &x, const Selected &member, Settle &&set
 
 // Puts a decoded member in place and reports it (calling thread); its result.
 RyResult Complete(Extraction &x, Job &job) {
-    if (job.diskFull) x.stop = true;
+    if (job.diskFull) {
+        x.stop = true;
+        x.keepMade = job.madeUntil;
+    } else {
+        x.directories.KeepMade(job.madeUntil);
+    }
     if (!job.decode || job.result != RY_OK) return job.result;
     if (job.output.Place() != os::ExtractStatus::kOk) return RY_E_IN_USE;
     if (x.progress) {
@@ -697,8 +731,8 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
     RecordReader records(archive);
     x.headers = std::make_unique<HeaderReader>(archive);
     x.headers->Ended(shift > 0 ? static_cast<uint64_t>(shift) : 0);
-    Pipeline pipeline(x, os::ExtractionThreads(), descriptors / 4, &overall);
-    auto settle = [&pipeline](const std::string &folder) { return pipeline.SettleIn(folder); };
+    auto pipeline = std::make_unique<Pipeline>(x, os::ExtractionThreads(), descriptors / 4, &overall);
+    auto settle = [&pipeline](const std::string &folder) { return pipeline->SettleIn(folder); };
     uint64_t offset = static_cast<uint64_t>(recorded + shift);
     std::vector<Selected> block;
     for (size_t done = 0; done < end.entries && !x.stop;) {
@@ -729,12 +763,16 @@ RyResult ExtractArchive(const std::string &path, const std::string &pattern,
             block.push_back(std::move(member));
         }
         for (const Selected &member : block) {
-            pipeline.Add(Prepare(x, member, settle));
+            pipeline->Add(Prepare(x, member, settle));
             if (x.stop) break;
         }
         if (broken) break;
     }
-    pipeline.Settle();
+    pipeline->Settle();
+    // Members after a short write were abandoned; directories only they
+    // made (ahead of their turn) go too, as if they had never been taken.
+    pipeline.reset();
+    if (x.stop) x.directories.RemoveMadeFrom(x.keepMade);
     return overall;
 }
 

@@ -338,3 +338,32 @@ TEST(Placement, FailuresLeaveNoDescriptorOpen) {
     }
     unsetenv("RYAPI_THREADS");
 }
+
+// A short write ends the extraction as on one thread: no directory of a
+// later member is left behind.
+TEST(Placement, ShortWriteLeavesNoLaterDirectories) {
+    std::vector<Member> members;
+    for (int i = 0; i < 40; ++i)
+        members.push_back(Stored((i > 20 ? "later" + std::to_string(i % 3) + "/" : std::string("a/")) + Numbered(i),
+                                 SampleText(300 + i, static_cast<uint32_t>(i))));
+    TempDir work;
+    WriteFile(work / "w.zip", Build(members));
+    for (const char *threads : {"1", "4"}) {
+        SCOPED_TRACE(threads);
+        setenv("RYAPI_THREADS", threads, 1);
+        TempDir out;
+        RyResult r;
+        {
+            ScopedFault fault([&](ry::os::FaultPoint p, const std::string &path) {
+                return p == ry::os::FaultPoint::Write && path == Numbered(20);
+            });
+            r = ExplodeIn(out.path(), work / "w.zip");
+        }
+        EXPECT_EQ(r, RY_E_DISK_FULL);
+        std::vector<std::string> before;
+        for (int i = 0; i < 20; ++i) before.push_back(Numbered(i));
+        EXPECT_EQ(ListDir(out / "a"), before);
+        EXPECT_EQ(ListDir(out.path()), std::vector<std::string>{"a"});
+    }
+    unsetenv("RYAPI_THREADS");
+}
