@@ -274,6 +274,10 @@ public:
 
 private:
     uint32_t Finish(bool replace);
+    // The host's part of Finish, after the temporary file is synced and
+    // closed: gives it its permissions and the target's name.  0 or a
+    // Windows error number.
+    uint32_t Place(bool replace);
     File file_;
     std::string target_;
     std::string temp_;     // empty when writing in place

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 
 #include "platform/dostime.h"
+#include "platform/host_error.h"
 #include "platform/native.h"
 
 #include <windows.h>
@@ -114,19 +115,11 @@ HANDLE OpenForQuery(const std::string &host) {
 
 }  // namespace
 
-#ifdef RYAPI_FAULT_HOOK
-namespace {
-FaultHook g_faultHook;
-}  // namespace
-
-void SetFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
-
-bool FaultInjected(FaultPoint point, const std::string &path) {
-    return g_faultHook && g_faultHook(point, path);
-}
-#endif
-
 uint32_t LastError() { return t_lastError; }
+
+uint32_t KeepError(uint32_t error) { return t_lastError = error; }
+
+uint32_t KeepErrno(int error) { return FailErrno(error); }
 
 // ---------------------------------------------------------------------------
 // Paths
@@ -480,22 +473,7 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool /*f
 // Files carry no permission bits here; a copy is as readable as any file.
 void AtomicFile::LimitPermissions(uint32_t) {}
 
-uint32_t AtomicFile::Commit() { return Finish(/*replace=*/true); }
-
-uint32_t AtomicFile::CommitNew() { return Finish(/*replace=*/false); }
-
-uint32_t AtomicFile::Finish(bool replace) {
-    if (committed_) return 0;
-    if (!file_.IsOpen()) return winerr::kGeneric;
-    auto failure = [] { return LastError() ? LastError() : winerr::kGeneric; };
-    if (temp_.empty()) {
-        committed_ = true;
-        bool flushed = file_.Flush();
-        bool closed = file_.Close();
-        return flushed && closed ? 0 : failure();
-    }
-    t_lastError = 0;
-    if (file_.Error() || !file_.Sync() || !file_.Close()) return failure();
+uint32_t AtomicFile::Place(bool replace) {
     if (Injected(FaultPoint::Rename, target_)) return winerr::kAccessDenied;
     // Without MOVEFILE_REPLACE_EXISTING the move never replaces what stands
     // under the name.
@@ -506,42 +484,7 @@ uint32_t AtomicFile::Finish(bool replace) {
             return t_lastError = winerr::kFileExists;
         return FailWin32();
     }
-    committed_ = true;
-    temp_.clear();
     return 0;
-}
-
-namespace {
-uint32_t Copy(const std::string &source, const std::string &target, bool followLink, bool replace) {
-    t_lastError = 0;
-    File in;
-    if (!in.OpenRegular(source, "rb")) return LastError();
-    AtomicFile out;
-    if (uint32_t error = out.Begin(target, "wb", followLink)) return error;
-    // A device is written in place, which a copy to a new name must never do.
-    if (!replace && out.target() == out.file().path()) return t_lastError = winerr::kFileExists;
-    out.LimitPermissions(in.Permissions());
-    std::vector<unsigned char> buffer(1 << 16);
-    for (;;) {
-        size_t n = in.Read(buffer.data(), buffer.size());
-        if (n == 0) break;
-        if (out.file().Write(buffer.data(), n) != n) {
-            uint32_t error = LastError();
-            if (!error) error = FailErrno(errno ? errno : EIO);
-            return error;
-        }
-    }
-    if (in.Error()) return FailErrno(errno ? errno : EIO);
-    return replace ? out.Commit() : out.CommitNew();
-}
-}  // namespace
-
-uint32_t CopyFile(const std::string &source, const std::string &target, bool followLink) {
-    return Copy(source, target, followLink, /*replace=*/true);
-}
-
-uint32_t CopyFileToNewName(const std::string &source, const std::string &target) {
-    return Copy(source, target, /*followLink=*/false, /*replace=*/false);
 }
 
 bool RemoveFile(const std::string &path) { return DeleteFileA(HostPath(path).c_str()) != 0; }
@@ -573,21 +516,6 @@ std::string CreateTempFile(const std::string &directory, const std::string &pref
 // Times
 // ---------------------------------------------------------------------------
 
-bool DosTimeToHost(uint16_t dosDate, uint16_t dosTime, time_t *out) {
-    struct tm tm {};
-    tm.tm_year = ((dosDate >> 9) & 0x7f) + 80;
-    tm.tm_mon = ((dosDate >> 5) & 0x0f) - 1;
-    tm.tm_mday = dosDate & 0x1f;
-    tm.tm_hour = (dosTime >> 11) & 0x1f;
-    tm.tm_min = (dosTime >> 5) & 0x3f;
-    tm.tm_sec = (dosTime & 0x1f) * 2;
-    tm.tm_isdst = -1;
-    time_t t = mktime(&tm);
-    if (t == static_cast<time_t>(-1)) return false;
-    *out = t;
-    return true;
-}
-
 bool DosTimeToFileTime(uint16_t dosDate, uint16_t dosTime, uint64_t *ticks) {
     FILETIME local, utc;
     if (!::DosDateTimeToFileTime(dosDate, dosTime, &local) || !LocalFileTimeToFileTime(&local, &utc)) return false;
@@ -613,8 +541,6 @@ bool SetFileDosTime(const std::string &path, uint16_t dosDate, uint16_t dosTime)
 // ---------------------------------------------------------------------------
 // Modules
 // ---------------------------------------------------------------------------
-
-Module::~Module() { Release(); }
 
 bool Module::Load(const char *baseName) {
     Release();
@@ -649,15 +575,6 @@ void *Module::Symbol(const char *name) const {
 void Module::Release() {
     if (handle_) FreeLibrary(static_cast<HMODULE>(handle_));
     handle_ = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Standard output
-// ---------------------------------------------------------------------------
-
-void PrintToStdout(const std::string &text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
 }
 
 }  // namespace ry::os
