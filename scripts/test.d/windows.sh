@@ -6,9 +6,11 @@
 # installed.
 set -eu
 root=$1
+step=windows
 build=${RYAPI_WINDOWS_BUILD_DIR:-$root/build-windows}
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -gt 4 ] && jobs=4
+# shellcheck source=scripts/windowslib.sh
+. "$root/scripts/windowslib.sh"
+jobs=$(win_jobs)
 wine=/usr/lib/wine/wine64
 server=/usr/lib/wine/wineserver64
 need() {
@@ -23,55 +25,16 @@ if ! need; then
     exit 0
 fi
 
-# zlib for the cross build: the copy inside Debian's binutils-source.
-zlib=$build/zlib-src
-if [ ! -f "$zlib/inflate.c" ]; then
-    mkdir -p "$build"
-    tarball=$(ls /usr/src/binutils/binutils-*.tar.xz | head -n 1)
-    top=$(basename "$tarball" .tar.xz)
-    rm -rf "$build/zlib-extract"
-    mkdir -p "$build/zlib-extract"
-    tar -xJf "$tarball" -C "$build/zlib-extract" --wildcards "$top/zlib/*.[ch]"
-    rm -rf "$zlib"
-    mv "$build/zlib-extract/$top/zlib" "$zlib"
-    rm -rf "$build/zlib-extract"
-fi
-
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DRYAPI_TESTS=ON -DRYAPI_WERROR=ON -DRYAPI_ZLIB_SOURCE="$zlib" >/dev/null
+win_configure "$root/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$build" -j "$jobs" --target RyApiW32 ORVXIO test_windows test_config test_files test_fonts test_zip test_output test_search >/dev/null
 
-# Exports: exactly the names the exports test lists, undecorated; imports:
-# system DLLs only (the runtimes are linked in).
-exports() {
-    x86_64-w64-mingw32-objdump -p "$1" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-        sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort
-}
-expected=$(grep -o '"Ry[A-Za-z0-9]*"' "$root/tests/output/exports_test.cpp" | tr -d '"' | sort -u)
-actual=$(exports "$build/RyApiW32.dll")
-if [ "$expected" != "$actual" ]; then
-    echo "windows: RyApiW32.dll exports differ from the interface:" >&2
-    printf '%s\n' "$expected" > "$build/exports.expected"
-    printf '%s\n' "$actual" > "$build/exports.actual"
-    diff "$build/exports.expected" "$build/exports.actual" >&2 || true
-    exit 1
-fi
-count=$(printf '%s\n' "$actual" | wc -l)
-xio=$(exports "$build/ORVXIO.DLL" | tr '\n' ' ')
-[ "$xio" = "XioClose XioEndDoc XioGetPrtInfo XioOpen XioStartDoc XioWrite " ] ||
-    { echo "windows: ORVXIO.DLL exports: $xio" >&2; exit 1; }
+win_check_exports x86_64-w64-mingw32-objdump
 for dll in "$build/RyApiW32.dll" "$build/ORVXIO.DLL" "$build/tests/test_windows.exe"; do
-    imports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^.*DLL Name: //p' | tr 'a-z' 'A-Z' | sort | tr '\n' ' ')
-    for name in $imports; do
-        case $name in
-        KERNEL32.DLL|MSVCRT.DLL|WINSPOOL.DRV|WS2_32.DLL|USER32.DLL|ADVAPI32.DLL) ;;
-        *) echo "windows: $(basename "$dll") needs $name" >&2; exit 1 ;;
-        esac
-    done
+    win_imports_ok x86_64-w64-mingw32-objdump "$dll"
 done
 
-# Wine: a private prefix, no display, crashes as non-zero exits (an empty
-# AeDebug debugger), one server for the run, stopped by its prefix.
+# Wine: a private prefix, no display, one server for the run, stopped by
+# its prefix.
 run=$(mktemp -d /tmp/ryapi-wine.XXXXXX)
 chmod 755 "$run"
 mkdir -p "$run/tmp"
@@ -131,31 +94,16 @@ export RYAPI_XIO_CONFIG="$run/xio.conf" RYAPI_WINE_XIO_PORT="$(cat "$run/xio.por
 
 export WINEPREFIX="$run/prefix" TMPDIR="$run/tmp" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TZ=UTC
 unset DISPLAY WAYLAND_DISPLAY
-timeout 180 "$wine" wineboot -i >/dev/null 2>&1 || true
-timeout 120 "$server" -w || true
-timeout 60 "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-    /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1
-"$server" -p >/dev/null 2>&1 || true  # already running: the same server serves the run
+win_wine_prefix
 
 # Every case runs; those whose fixtures need a POSIX host skip themselves.
 cd "$build/tests"
 total=0
-skipped=0
+skips=0
 for program in test_windows test_config test_files test_fonts test_zip test_output test_search; do
-    set +e
-    timeout 300 "$wine" "$program.exe" > "$run/out.txt" 2>&1
-    rc=$?
-    set -e
-    tr -d '\r' < "$run/out.txt" > "$run/out.log"
-    summary=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) tests\{0,1\}\..*/\1/p' "$run/out.log")
-    if [ "$rc" != 0 ] || [ -z "$summary" ] || grep -q '^\[  FAILED  \]' "$run/out.log"; then
-        cat "$run/out.log" >&2
-        echo "windows: $program.exe under Wine failed (exit $rc)" >&2
-        exit 1
-    fi
-    total=$((total + summary))
-    skips=$(sed -n 's/^\[  SKIPPED \] \([0-9][0-9]*\) tests\{0,1\}, listed below:.*/\1/p' "$run/out.log")
-    skipped=$((skipped + ${skips:-0}))
+    win_run_program "$program"
+    total=$((total + passed))
+    skips=$((skips + skipped))
     if [ "$program" = test_windows ]; then
         grep -q '^\[  SKIPPED \]' "$run/out.log" && { cat "$run/out.log" >&2; echo "windows: delivery cases skipped" >&2; exit 1; }
         pcups_wait_jobs 30 || { echo "windows: the CUPS job did not complete" >&2; exit 1; }
@@ -165,4 +113,4 @@ for program in test_windows test_config test_files test_fonts test_zip test_outp
         cmp "$payload" "$run/xio.bin" || { echo "windows: the network job differs from what was sent" >&2; exit 1; }
     fi
 done
-echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine ($skipped skipped); $(wc -c < "$payload")-byte job byte-exact through winspool to CUPS and through ORVXIO.DLL over Winsock"
+echo "windows: RyApiW32.dll exports the $count names of the interface; ORVXIO.DLL its 6; $total test cases passed under Wine ($skips skipped); $(wc -c < "$payload")-byte job byte-exact through winspool to CUPS and through ORVXIO.DLL over Winsock"
