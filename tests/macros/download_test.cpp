@@ -10,11 +10,11 @@
 
 using mactest::Info;
 using mactest::Job;
+using mactest::kUel;
+using rytest::kPjlEnd;
 using rytest::Escape;
 
 namespace {
-
-const std::string kUel = "\x1b%-12345X";
 
 class Download : public ::testing::Test {
 protected:
@@ -42,7 +42,7 @@ TEST_F(Download, PclModesAndStates) {
     const std::string src = Source(kData);
     const std::string resource = "@PJL DEFAULT QRESOURCE:\"flash1:12.p5macro\" QDESCRIPTION = \"FORM.PRN\"\n";
     const std::string prologue = kUel + "@PJL ENTER LANGUAGE = PCL\n";
-    const std::string epilogue = kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel;
+    const std::string epilogue = kPjlEnd;
     struct Case {
         const char *name;
         uint32_t jobFlags;

@@ -9,12 +9,13 @@
 #include "macros/macros.h"
 #include "macros/stream.h"
 #include "platform/platform.h"
+#include "support/printer_bytes.h"
 #include "support/test_util.h"
 
 namespace mactest {
 
 const std::string kEsc = "\x1b";
-const std::string kUel = "\x1b%-12345X";
+using rytest::kUel;
 
 // Collects what a pass writes.
 class StringSink final : public ry::mac::Sink {

@@ -16,11 +16,10 @@
 
 using mactest::Info;
 using mactest::Job;
+using mactest::kUel;
 using rytest::Escape;
 
 namespace {
-
-const std::string kUel = "\x1b%-12345X";
 
 const char kPage[] =
     "%!PS-Adobe-3.0\n"

@@ -16,15 +16,16 @@
 
 #include "RyApi.h"
 #include "support/cups_server.h"
+#include "support/printer_bytes.h"
 #include "support/test_util.h"
 
 using rytest::Escape;
+using rytest::kPjlEnd;
+using rytest::kUel;
 using rytest::Options;
 using rytest::PrivateCups;
 
 namespace {
-
-const std::string kUel = "\x1b%-12345X";
 
 // Runs in a scratch working directory, so a fallback to a file named like
 // the queue lands there.
@@ -81,7 +82,7 @@ TEST_F(Cups, FramedJobsArriveByteForByte) {
     EXPECT_EQ(RyDatSendString("$%!PS\\n\\x00\\xff", queue.c_str(), &pjl, 0), RY_OK);
     EXPECT_EQ(Escape(NextJob()), Escape(kUel + "@PJL RDYMSG DISPLAY = \"Spooled job name\"\n"
                                                "@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS\n" +
-                                        kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel));
+                                        kPjlEnd));
     EXPECT_EQ(LastTitle(), "Spooled job name");
 
     std::string data;
@@ -97,8 +98,7 @@ TEST_F(Cups, FramedJobsArriveByteForByte) {
 
     auto storage = Options(RY_JOB_PJL);
     EXPECT_EQ(RyGenResource(4, queue.c_str(), &storage, 1), RY_OK);
-    EXPECT_EQ(Escape(NextJob()), Escape(kUel + kUel + "@PJL QPRINTDIRECTORY\n" + kUel +
-                                        "@PJL RDYMSG DISPLAY = \"\"\n" + kUel));
+    EXPECT_EQ(Escape(NextJob()), Escape(kUel + kUel + "@PJL QPRINTDIRECTORY\n" + kPjlEnd));
     EXPECT_TRUE(rytest::ListDir(".").size() == 1) << "nothing fell back to a file";
 }
 
@@ -131,7 +131,7 @@ TEST_F(Cups, RejectingQueueRefusesTheJob) {
     EXPECT_EQ(rytest::ListDir("."), std::vector<std::string>{"input.bin"});
     // Accepting again, the queue takes the next job.
     EXPECT_EQ(RyDatSendString("$after", queue, &options, 0), RY_OK);
-    EXPECT_EQ(Escape(NextJob()), Escape(kUel + "after" + kUel + "@PJL RDYMSG DISPLAY = \"\"\n" + kUel));
+    EXPECT_EQ(Escape(NextJob()), Escape(kUel + "after" + kPjlEnd));
 }
 
 TEST_F(Cups, NamesThatCannotBeQueuesAreFiles) {

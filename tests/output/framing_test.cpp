@@ -5,15 +5,17 @@
 
 #include "output/channel.h"
 #include "output/framing.h"
+#include "support/printer_bytes.h"
 #include "support/test_util.h"
 
 using rytest::Escape;
+using rytest::kPanelClear;
+using rytest::kPjlEnd;
+using rytest::kUel;
 using rytest::Options;
 using rytest::ReadFile;
 
 namespace {
-
-const std::string kUel = "\x1b%-12345X";
 
 // Runs `frame` on a file channel and returns the bytes written.
 template <typename F>
@@ -67,12 +69,11 @@ TEST(PjlPrologue, Variants) {
 }
 
 TEST(PjlEpilogue, WithAndWithoutReset) {
-    const std::string clear = "@PJL RDYMSG DISPLAY = \"\"\n";
     auto options = Options(RY_JOB_PJL, 5, 0, "Shown");
     EXPECT_EQ(Escape(Framed(options, [](ry::Channel &c) { ry::SendPjlEpilogue(c, true); })),
-              Escape(kUel + clear + "@PJL RESET\n" + kUel));
+              Escape(kUel + kPanelClear + "@PJL RESET\n" + kUel));
     EXPECT_EQ(Escape(Framed(options, [](ry::Channel &c) { ry::SendPjlEpilogue(c, false); })),
-              Escape(kUel + clear + kUel));
+              Escape(kPjlEnd));
 }
 
 TEST(LanguageSwitch, CommandsAndCopies) {
