@@ -1,6 +1,6 @@
-// The calling thread's last host error as the host file (posix.cpp,
-// win32.cpp) keeps it, for the parts of the platform layer that are the
-// same on every host (rewrite.cpp).  Internal to the platform layer.
+// The calling thread's last host error (LastError()), kept for the whole
+// platform layer in rewrite.cpp; the mapping of errno values is the host
+// file's (posix.cpp, win32.cpp).  Internal to the platform layer.
 #pragma once
 
 #include <cstdint>

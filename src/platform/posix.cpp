@@ -100,11 +100,8 @@ uint32_t MapErrno(int error) {
     }
 }
 
-thread_local uint32_t t_lastError = 0;
-
 uint32_t Fail(int error) {
-    t_lastError = MapErrno(error);
-    return t_lastError;
+    return KeepError(MapErrno(error));
 }
 
 // A write to a pipe, FIFO or socket whose reader has gone raises SIGPIPE,
@@ -154,10 +151,6 @@ bool MayRaisePipeSignal(std::FILE *stream) {
 }
 
 }  // namespace
-
-uint32_t LastError() { return t_lastError; }
-
-uint32_t KeepError(uint32_t error) { return t_lastError = error; }
 
 uint32_t KeepErrno(int error) { return Fail(error); }
 
@@ -319,7 +312,7 @@ bool File::Open(const std::string &path, const char *mode) {
     Close();
     failed_ = false;
     if (path.empty() || !mode || !*mode) {
-        t_lastError = winerr::kInvalidParameter;
+        KeepError(winerr::kInvalidParameter);
         return false;
     }
     const std::string host = ResolvePath(path);
@@ -357,7 +350,7 @@ bool File::OpenRegular(const std::string &path, const char *mode) {
     Close();
     failed_ = false;
     if (path.empty() || !mode || std::strchr(mode, 'r') == nullptr || std::strchr(mode, '+')) {
-        t_lastError = winerr::kInvalidParameter;
+        KeepError(winerr::kInvalidParameter);
         return false;
     }
     const std::string host = ResolvePath(path);
@@ -376,7 +369,7 @@ bool File::OpenRegular(const std::string &path, const char *mode) {
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        t_lastError = winerr::kAccessDenied;
+        KeepError(winerr::kAccessDenied);
         return false;
     }
     const int flags = fcntl(fd, F_GETFL);
@@ -588,7 +581,7 @@ uint32_t AtomicFile::Place(bool replace) {
     if (Injected(FaultPoint::Rename, target_)) return winerr::kAccessDenied;
     if (replace ? rename(temp_.c_str(), target_.c_str()) != 0
                 : RenameNoReplace(temp_.c_str(), target_.c_str()) != 0) {
-        if (!replace && errno == EEXIST) return t_lastError = winerr::kFileExists;
+        if (!replace && errno == EEXIST) return KeepError(winerr::kFileExists);
         return Fail(errno);
     }
     return 0;

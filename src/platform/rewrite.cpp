@@ -1,5 +1,5 @@
-// The parts of the platform layer's rewrites, copies and times that are the
-// same on every host: the frame of AtomicFile's commit, the file copy over
+// The parts of the platform layer that are the same on every host: the
+// thread's last error, the frame of AtomicFile's commit, the file copy over
 // File and AtomicFile, DOS times as local time, the fault hook and standard
 // output.  What touches the OS (opening, renaming, permissions, the file's
 // times) is the host's (posix.cpp, win32.cpp).
@@ -12,6 +12,14 @@
 #include <vector>
 
 namespace ry::os {
+
+namespace {
+thread_local uint32_t t_lastError = 0;
+}  // namespace
+
+uint32_t LastError() { return t_lastError; }
+
+uint32_t KeepError(uint32_t error) { return t_lastError = error; }
 
 #ifdef RYAPI_FAULT_HOOK
 namespace {

@@ -35,8 +35,6 @@ bool Injected(FaultPoint point, const std::string &path) { return FaultInjected(
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-thread_local uint32_t t_lastError = 0;
-
 uint32_t MapErrno(int error) {
     switch (error) {
     case ENOENT: return winerr::kFileNotFound;
@@ -54,13 +52,11 @@ uint32_t MapErrno(int error) {
 // one, the mapping of errno) as the layer's last error.
 uint32_t FailWin32() {
     DWORD error = GetLastError();
-    t_lastError = error ? static_cast<uint32_t>(error) : MapErrno(errno);
-    return t_lastError;
+    return KeepError(error ? static_cast<uint32_t>(error) : MapErrno(errno));
 }
 
 uint32_t FailErrno(int error) {
-    t_lastError = MapErrno(error);
-    return t_lastError;
+    return KeepError(MapErrno(error));
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -114,10 +110,6 @@ HANDLE OpenForQuery(const std::string &host) {
 }
 
 }  // namespace
-
-uint32_t LastError() { return t_lastError; }
-
-uint32_t KeepError(uint32_t error) { return t_lastError = error; }
 
 uint32_t KeepErrno(int error) { return FailErrno(error); }
 
@@ -249,14 +241,14 @@ bool File::Open(const std::string &path, const char *mode) {
     Close();
     failed_ = false;
     if (path.empty() || !mode || !*mode) {
-        t_lastError = winerr::kInvalidParameter;
+        KeepError(winerr::kInvalidParameter);
         return false;
     }
     const std::string host = HostPath(path);
     const std::string hostMode = HostMode(mode, &text_);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (Attributes(host, &data) && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        t_lastError = winerr::kAccessDenied;
+        KeepError(winerr::kAccessDenied);
         return false;
     }
     SetLastError(0);
@@ -275,7 +267,7 @@ bool File::OpenRegular(const std::string &path, const char *mode) {
     Close();
     failed_ = false;
     if (path.empty() || !mode || std::strchr(mode, 'r') == nullptr || std::strchr(mode, '+')) {
-        t_lastError = winerr::kInvalidParameter;
+        KeepError(winerr::kInvalidParameter);
         return false;
     }
     const std::string host = HostPath(path);
@@ -290,7 +282,7 @@ bool File::OpenRegular(const std::string &path, const char *mode) {
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        t_lastError = winerr::kAccessDenied;
+        KeepError(winerr::kAccessDenied);
         return false;
     }
     if (!Adopt(std::move(handle), host, mode)) return false;
@@ -458,8 +450,8 @@ uint32_t AtomicFile::Begin(const std::string &target, const char *mode, bool /*f
     }
     WIN32_FILE_ATTRIBUTE_DATA data;
     const bool exists = Attributes(target_, &data);
-    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return t_lastError = winerr::kAccessDenied;
-    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return t_lastError = winerr::kAccessDenied;
+    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return KeepError(winerr::kAccessDenied);
+    if (exists && (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) return KeepError(winerr::kAccessDenied);
     std::string dir, name;
     SplitHost(target_, &dir, &name);
     temp_.clear();
@@ -481,7 +473,7 @@ uint32_t AtomicFile::Place(bool replace) {
                      (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
         const DWORD why = GetLastError();
         if (!replace && (why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS))
-            return t_lastError = winerr::kFileExists;
+            return KeepError(winerr::kFileExists);
         return FailWin32();
     }
     return 0;
