@@ -18,6 +18,9 @@
 #include "support/test_util.h"
 
 using rytest::FileExists;
+#ifndef _WIN32
+using rytest::AsNobody;
+#endif
 using rytest::ReadFile;
 using rytest::TempDir;
 using rytest::WriteFile;
@@ -28,22 +31,6 @@ struct FaultGuard {
     explicit FaultGuard(ry::os::FaultHook hook) { ry::os::SetFaultHook(std::move(hook)); }
     ~FaultGuard() { ry::os::SetFaultHook(nullptr); }
 };
-
-#ifndef _WIN32
-// Runs `check` in a child process that has given up root, and returns its
-// exit status.
-template <typename F>
-int AsNobody(F check) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        _exit(check());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-#endif
 
 TEST(FilExists, FilesDirectoriesCaseAndPermission) {
     TempDir dir;

@@ -112,21 +112,6 @@ TEST(QueryInfo, ArgumentsAndNames) {
     EXPECT_EQ(Query(dir / "pipe.pfa").code, RY_E_UNSUPPORTED_FILE);
 }
 
-#ifndef _WIN32
-// Runs `check` in a child process that has given up root; its exit status.
-template <typename F>
-int AsNobody(F check) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
-        _exit(check());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-#endif
-
 // What the path names decides between "not found", "not a font file" and an
 // identified file whose size is that of the file found: links followed,
 // letter case resolved (an exact spelling first, then the first case variant
@@ -206,9 +191,9 @@ TEST(QueryInfo, WhatThePathNames) {
             rytest::WriteFile(path, font);
         }
         chmod(path.c_str(), 0);
-        EXPECT_EQ(AsNobody([&] { return static_cast<int>(Query(path).code); }), RY_E_NOT_FOUND) << c.name;
+        EXPECT_EQ(rytest::AsNobody([&] { return static_cast<int>(Query(path).code); }), RY_E_NOT_FOUND) << c.name;
         chmod(path.c_str(), 0755);
-        EXPECT_EQ(AsNobody([&] { return static_cast<int>(Query(path).code); }), c.readable) << c.name;
+        EXPECT_EQ(rytest::AsNobody([&] { return static_cast<int>(Query(path).code); }), c.readable) << c.name;
     }
 #endif
 }

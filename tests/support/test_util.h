@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ std::string Escape(const std::string &bytes);
 
 // Runs a shell command; its exit status.
 int Shell(const std::string &command);
+
+#ifndef _WIN32
+// Runs `check` in a child process that has given up root (on a POSIX host);
+// its exit status, -1 when the child did not exit.
+int AsNobody(const std::function<int()> &check);
+#endif
 
 // Bytes that differ from one position to the next and include every byte
 // value (NUL and ESC among them), the same for the same seed.
