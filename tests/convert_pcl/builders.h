@@ -297,6 +297,23 @@ private:
     uint32_t lastNext_ = 0;
 };
 
+// Small valid inputs of the dispatcher's kinds: a soft font of one bitmap
+// character, and a TFM file of one typeface with one symbol set.
+inline std::string SampleSoftFont() {
+    SoftFont f;
+    BitmapCharacter c;
+    f.Descriptor(PclFontDescriptor().Bytes()).Character('A', c.Bytes());
+    return f.Bytes();
+}
+
+inline std::string SampleTfm() {
+    Tfm t;
+    t.Rational(406, 1, 1).Rational(407, 12, 1).Rational(408, 8782, 1).Rational(419, 500, 1);
+    t.Short(412, 0).Text(417, "CGTimes").Shorts(433, std::vector<int>(10, 500)).Text(442, "4101");
+    t.SymbolSets({{"set", "8U", std::vector<uint16_t>(256, 1)}});
+    return t.Bytes();
+}
+
 // ---------------------------------------------------------------------------
 // Record-structured printer fonts
 // ---------------------------------------------------------------------------

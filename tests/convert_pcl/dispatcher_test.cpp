@@ -9,24 +9,9 @@
 
 namespace {
 
-std::string SoftFontBytes() {
-    convtest::SoftFont f;
-    convtest::BitmapCharacter c;
-    f.Descriptor(convtest::PclFontDescriptor().Bytes()).Character('A', c.Bytes());
-    return f.Bytes();
-}
-
-std::string TfmBytes() {
-    convtest::Tfm t;
-    t.Rational(406, 1, 1).Rational(407, 12, 1).Rational(408, 8782, 1).Rational(419, 500, 1);
-    t.Short(412, 0).Text(417, "CGTimes").Shorts(433, std::vector<int>(10, 500)).Text(442, "4101");
-    t.SymbolSets({{"set", "8U", std::vector<uint16_t>(256, 1)}});
-    return t.Bytes();
-}
-
 TEST(ConvertModes, DefaultNamesComeFromTheSource) {
     rytest::TempDir dir;
-    rytest::WriteFile(dir / "cour.sfp", SoftFontBytes());
+    rytest::WriteFile(dir / "cour.sfp", convtest::SampleSoftFont());
     EXPECT_EQ(RyFonConvert((dir / "cour.sfp").c_str(), nullptr, nullptr, 0, 5), 0u);
     EXPECT_TRUE(rytest::FileExists(dir / "cour.PFM"));
     rytest::WriteFile(dir / "font.bin",
@@ -35,7 +20,7 @@ TEST(ConvertModes, DefaultNamesComeFromTheSource) {
     EXPECT_EQ(RyFonConvert((dir / "font.bin").c_str(), "", nullptr, 0, 4), 0u);
     EXPECT_TRUE(rytest::FileExists(dir / "font.PBM"));
     // Mode 6: the source only names the output; the TFM file is the record's.
-    rytest::WriteFile(dir / "times.tfm", TfmBytes());
+    rytest::WriteFile(dir / "times.tfm", convtest::SampleTfm());
     rytest::WriteFile(dir / "times.sfs", "the font itself is not read");
     RyFontInfo info;
     std::memset(&info, 0, sizeof info);
@@ -50,7 +35,7 @@ TEST(ConvertModes, DefaultNamesComeFromTheSource) {
 
 TEST(ConvertModes, TargetsAndResultsPassThrough) {
     rytest::TempDir dir;
-    rytest::WriteFile(dir / "cour.sfp", SoftFontBytes());
+    rytest::WriteFile(dir / "cour.sfp", convtest::SampleSoftFont());
     EXPECT_EQ(RyFonConvert((dir / "cour.sfp").c_str(), (dir / "out.bin").c_str(), nullptr, 0, 5), 0u);
     EXPECT_TRUE(rytest::FileExists(dir / "out.bin"));
     rytest::WriteFile(dir / "bad.sfp", "\x1b(s16W not a descriptor first");

@@ -220,21 +220,6 @@ const char kAfm[] =
 
 const std::string kOld = "old contents that must survive\n";
 
-std::string SoftFontBytes() {
-    convtest::SoftFont f;
-    convtest::BitmapCharacter c;
-    f.Descriptor(convtest::PclFontDescriptor().Bytes()).Character('A', c.Bytes());
-    return f.Bytes();
-}
-
-std::string TfmBytes() {
-    convtest::Tfm t;
-    t.Rational(406, 1, 1).Rational(407, 12, 1).Rational(408, 8782, 1).Rational(419, 500, 1);
-    t.Short(412, 0).Text(417, "CGTimes").Shorts(433, std::vector<int>(10, 500)).Text(442, "4101");
-    t.SymbolSets({{"set", "8U", std::vector<uint16_t>(256, 1)}});
-    return t.Bytes();
-}
-
 int32_t Upper(char *line, int32_t) {
     for (char *c = line; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     return 1;
@@ -324,7 +309,7 @@ TEST(FaultSweep, FonConvertEveryMode) {
                                                      4) == 0;
                              }});
     Sweep("RyFonConvert 5", {[](const std::string &d) {
-                                 rytest::WriteFile(d + "/cour.sfp", SoftFontBytes());
+                                 rytest::WriteFile(d + "/cour.sfp", convtest::SampleSoftFont());
                                  rytest::WriteFile(d + "/out.pfm", kOld);
                              },
                              [](const std::string &) {
@@ -332,7 +317,7 @@ TEST(FaultSweep, FonConvertEveryMode) {
                                                      5) == 0;
                              }});
     Sweep("RyFonConvert 6", {[](const std::string &d) {
-                                 rytest::WriteFile(d + "/times.tfm", TfmBytes());
+                                 rytest::WriteFile(d + "/times.tfm", convtest::SampleTfm());
                                  rytest::WriteFile(d + "/times.sfs", "the font itself is not read");
                                  rytest::WriteFile(d + "/out.pfm", kOld);
                              },
