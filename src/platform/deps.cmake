@@ -2,7 +2,7 @@
 # nowhere else: posix.cpp, *_posix.cpp and cups.cpp on POSIX hosts, win32.cpp
 # and *_win32.cpp on Windows, and on both every other file (the parts that
 # are the same on every host: descriptor.cpp, diagnostics.cpp, file.cpp,
-# rewrite.cpp, wildcard.cpp).  The network module, plugins/xio,
+# listing.cpp, rewrite.cpp, wildcard.cpp).  The network module, plugins/xio,
 # picks its door file the same way.  Also the host libraries the
 # implementation needs.
 get_target_property(RYAPI_PLATFORM_SOURCES ryapi_objects SOURCES)

@@ -113,6 +113,10 @@ private:
 // False when no scope speaks for that directory.
 bool ResolveFromListing(const std::string &host, std::string *resolved);
 
+// True when the `length` bytes at `a` and `b` are equal without regard to
+// ASCII letter case (the comparison a listing's name lookups use).
+bool EqualsIgnoringCase(const char *a, const char *b, size_t length);
+
 #ifdef RYAPI_FAULT_HOOK
 // Test builds only: listings made while set treat every entry as one whose
 // directory entry does not tell its kind (as some file systems report it),

@@ -38,14 +38,6 @@ bool g_kindsUnknown = false;
 constexpr bool g_kindsUnknown = false;
 #endif
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 }  // namespace
 
 #ifdef RYAPI_FAULT_HOOK
@@ -154,17 +146,6 @@ bool DirectoryListing::FileSize(size_t index, uint64_t *size) const {
     if (fstatat(NativeAccess::Of(handle_), name(index), &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
     *size = static_cast<uint64_t>(st.st_size);
     return true;
-}
-
-size_t DirectoryListing::Find(const char *wanted, size_t length) const {
-    size_t variant = npos;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].length != length) continue;
-        const char *candidate = name(i);
-        if (std::memcmp(candidate, wanted, length) == 0) return i;
-        if (variant == npos && EqualsIgnoringCase(candidate, wanted, length)) variant = i;
-    }
-    return variant;
 }
 
 ListingNameScope::ListingNameScope(const DirectoryListing &listing, const std::string &directory) {

@@ -3,22 +3,7 @@
 // for by its path when wanted, and a directory below is opened by its path.
 #include "platform/listing.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace ry::os {
-
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(const char *a, const char *b, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
-}  // namespace
 
 #ifdef RYAPI_FAULT_HOOK
 void SetListingKindsUnknown(bool) {}
@@ -73,17 +58,6 @@ bool DirectoryListing::FileSize(size_t index, uint64_t *size) const {
     if (!Stat(path, &status) || !status.isRegular) return false;
     *size = status.size;
     return true;
-}
-
-size_t DirectoryListing::Find(const char *wanted, size_t length) const {
-    size_t variant = npos;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].length != length) continue;
-        const char *candidate = name(i);
-        if (std::memcmp(candidate, wanted, length) == 0) return i;
-        if (variant == npos && EqualsIgnoringCase(candidate, wanted, length)) variant = i;
-    }
-    return variant;
 }
 
 // The file system finds every letter case itself: nothing to resolve.
