@@ -19,7 +19,8 @@ pcups_is_ours() {
     [ -r "/proc/$1/cmdline" ] || return 1
     state=$(sed -n 's/^State:[[:space:]]*\([A-Z]\).*/\1/p' "/proc/$1/status" 2>/dev/null)
     [ "$state" = "Z" ] && return 1
-    tr '\0' ' ' < "/proc/$1/cmdline" | grep -q -- "-c $2/cupsd.conf"
+    # The process may end while its command line is read.
+    { tr '\0' ' ' < "/proc/$1/cmdline"; } 2>/dev/null | grep -q -- "-c $2/cupsd.conf"
 }
 
 # Does pid $1 hold a listening socket on 127.0.0.1:$2?
